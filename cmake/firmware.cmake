@@ -1,0 +1,29 @@
+# Flags and include paths shared by every piece of bare-metal code, on the chip and on the host.
+
+add_library(vanta_fw_headers INTERFACE)
+target_include_directories(vanta_fw_headers INTERFACE
+  ${CMAKE_SOURCE_DIR}/ssp/soc/inc
+  ${CMAKE_SOURCE_DIR}/ssp/soc/CSL
+  ${CMAKE_SOURCE_DIR}/ssp/soc/RTSL
+  ${CMAKE_SOURCE_DIR}/ssp/soc/MW
+  ${CMAKE_SOURCE_DIR}/comsvc/VantaSys
+  ${CMAKE_SOURCE_DIR}/peripheral/nand
+  ${CMAKE_SOURCE_DIR}/bsp/dorvik)
+
+# Float clock maths must give the same bits on both targets: no fused multiply-add.
+set(VANTA_FW_COMMON_FLAGS -ffp-contract=off -fno-strict-aliasing -Wall -Wextra -Wno-unused-parameter)
+
+function(vanta_firmware_target target)
+  target_compile_options(${target} PRIVATE ${VANTA_FW_COMMON_FLAGS})
+endfunction()
+
+# Links a bare-metal program image at a fixed address and writes its raw binary beside the ELF.
+function(vanta_chip_image target load_addr linker_script)
+  set_target_properties(${target} PROPERTIES SUFFIX ".elf")
+  target_link_options(${target} PRIVATE -T${linker_script} -Wl,--defsym=VANTA_LOAD_ADDR=${load_addr}
+    -Wl,--no-undefined -Wl,-Map=$<TARGET_FILE_DIR:${target}>/${target}.map)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${linker_script})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${target}> $<TARGET_FILE_DIR:${target}>/${target}.bin
+    COMMENT "raw image ${target}.bin")
+endfunction()

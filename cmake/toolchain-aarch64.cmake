@@ -1,0 +1,13 @@
+# Bare-metal AArch64 with picolibc standing in for the C library.
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+set(CMAKE_ASM_COMPILER aarch64-linux-gnu-gcc)
+set(CMAKE_OBJCOPY aarch64-linux-gnu-objcopy CACHE FILEPATH "")
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(VANTA_CHIP_FLAGS "--specs=picolibc.specs -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables -mcpu=cortex-a53 -mstrict-align -ffunction-sections -fdata-sections")
+set(CMAKE_C_FLAGS_INIT "${VANTA_CHIP_FLAGS}")
+set(CMAKE_CXX_FLAGS_INIT "${VANTA_CHIP_FLAGS}")
+set(CMAKE_ASM_FLAGS_INIT "--specs=picolibc.specs -mcpu=cortex-a53")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostartfiles -static -Wl,--gc-sections -Wl,--no-warn-rwx-segments")

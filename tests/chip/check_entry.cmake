@@ -1,0 +1,11 @@
+# Fails unless the ELF's entry point is the expected load address.
+execute_process(COMMAND aarch64-linux-gnu-readelf -h ${ELF} OUTPUT_VARIABLE header RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "readelf failed on ${ELF}")
+endif()
+string(REGEX MATCH "Entry point address:[ \t]*0x([0-9a-f]+)" _ "${header}")
+math(EXPR want "${ENTRY}" OUTPUT_FORMAT HEXADECIMAL)
+math(EXPR got "0x${CMAKE_MATCH_1}" OUTPUT_FORMAT HEXADECIMAL)
+if(NOT want EQUAL got)
+  message(FATAL_ERROR "entry point ${got}, expected ${want}")
+endif()

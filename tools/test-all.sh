@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds every preset and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/setup.sh
+jobs=$(nproc)
+for preset in host host-asan aarch64 armhf; do
+  echo "=== build: $preset"
+  cmake --preset "$preset" > /dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+for preset in host host-asan aarch64 armhf; do
+  echo "=== test: $preset"
+  ctest --preset "$preset" -j "$jobs"
+done
