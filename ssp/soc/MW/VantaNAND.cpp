@@ -1,0 +1,6 @@
+// NAND middleware: the core-clock change hook.
+#include "VantaNAND.h"
+
+void VantaNAND_HandleCoreFreqChange(void)
+{
+}

@@ -1,0 +1,6 @@
+// SPI-NOR middleware: the core-clock change hook.
+#include "VantaSpiNOR.h"
+
+void VantaSpiNOR_HandleCoreFreqChange(void)
+{
+}
