@@ -1,0 +1,89 @@
+// Parsing of one HTTP request held in a request buffer: the header lines, the target split
+// into path and query, and the checks that decide whether the request is acceptable, still
+// incomplete, or refused. Nothing is copied: every span points into the caller's buffer.
+// http-parser's own header stays inside request_parser.cpp: it declares a global
+// `enum http_status`, which would clash with the status lines of response.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A non-owning view of bytes; data is null when the span was never set. No terminating NUL
+// is implied.
+struct StringSpan {
+  const char* data = nullptr;
+  uint32_t size = 0;
+
+  bool empty() const { return size == 0; }
+  std::string_view view() const { return {data, size}; }
+
+  // First position where the bytes of text occur, or null; an empty text finds the start.
+  const char* find(std::string_view text) const;
+  // Same size and same bytes.
+  bool equals(std::string_view text) const;
+  // Same size, and every byte of the span, lower-cased (ASCII), equals the byte of lower.
+  // lower must be given in lower case; it is not lower-cased itself.
+  bool iequals(std::string_view lower) const;
+};
+
+struct HeaderSpan {
+  StringSpan field;  // the header name as received (case kept)
+  StringSpan value;  // the header value as http-parser delivers it
+};
+
+inline constexpr uint32_t kMaxHeaders = 100;
+
+// Request methods by http-parser's numbering; other methods keep their number.
+enum class RequestMethod : unsigned { get = 1, head = 2, post = 3 };
+
+// The outcome of one parse. A default-constructed result is all zero, as a parse expects.
+struct ParseRequestResult {
+  uint32_t nparsed = 0;  // bytes that http-parser consumed
+  HeaderSpan headers[kMaxHeaders];
+  uint32_t header_count = 0;
+  bool headers_complete = false;
+  StringSpan url;    // the request target exactly as received
+  StringSpan path;   // path component of url; empty when the target has none
+  StringSpan query;  // query component of url without the "?"; empty when absent
+  bool last_was_value = false;    // the latest header callback delivered a value
+  bool message_complete = false;  // the end of the first message was reached
+  RequestMethod method{};
+  unsigned http_major = 0;
+  unsigned http_minor = 0;
+  unsigned parser_error_number = 0;  // http-parser's error number, 0 when none
+};
+
+namespace http {
+
+// Why a request was refused; none means acceptable so far (complete, or incomplete with
+// room to grow in its buffer).
+enum class ParseError {
+  none,
+  parser_error,          // http-parser found the bytes malformed
+  too_many_headers,      // more than kMaxHeaders header lines
+  folded_header,         // a header value continued on the next line (obsolete folding)
+  upgrade,               // protocol upgrade or CONNECT requested
+  not_all_parsed,        // http-parser stopped before the end of the bytes
+  bad_version,           // not HTTP/1.0 or HTTP/1.1
+  bad_url,               // the target is not a parseable URL
+  bad_method,            // not GET, HEAD or POST
+  path_not_absolute,     // the path does not begin with "/"
+  path_has_dot_segment,  // the path has a ".." segment
+  not_complete,          // the peer ended its sending before the message ended
+  too_large,             // the buffer is full and the message has not ended
+};
+
+// Parses the used bytes of a request buffer (data, length) into result, always from the first
+// byte and only up to the end of the first message (bytes of a pipelined second request are
+// left alone), and applies the checks in this order: http-parser error (too many headers and
+// folded lines included), upgrade, all bytes consumed; then, once the header block is
+// complete: version, URL, method, path; last the completeness (eof: the peer has ended its
+// sending; buffer_full: the buffer has no room for more bytes).
+ParseError parse_request(const char* data, uint32_t length, bool buffer_full, bool eof,
+                         ParseRequestResult& result);
+
+// The text to log for a refusal, e.g. "invalid http version: 1.2".
+std::string parse_error_message(ParseError error, const ParseRequestResult& result);
+
+}  // namespace http

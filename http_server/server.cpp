@@ -1,0 +1,131 @@
+#include "server.h"
+
+#include <asio/dispatch.hpp>
+#include <asio/error.hpp>
+#include <asio/system_error.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+
+#include "config.h"
+#include "log.h"
+#include "session.h"
+
+namespace {
+
+constexpr int kListenBacklog = 128;
+constexpr std::chrono::milliseconds kAcceptRetryDelay(100);
+
+// Accept errors after which the acceptor works again once descriptors, memory or the peer
+// allow; any other accept error ends the event loop.
+bool is_transient_accept_error(const asio::error_code& error) {
+  if (error.category() != asio::system_category()) return false;
+  switch (error.value()) {
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+    case ECONNABORTED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+Server::Server(Config* config)
+    : config_(config), io_service_(), acceptor_(io_service_), accept_retry_timer_(io_service_) {
+  buffer_pool_ = std::make_unique<BufferPool>(static_cast<uint32_t>(config_->max_packet_len_),
+                                              static_cast<uint32_t>(config_->max_packet_count_));
+  LOG(LOG_DEBUG, "Server::Server");
+}
+
+Server::~Server() {
+  LOG(LOG_DEBUG, "Server::~Server");
+  sessions_.clear();
+  asio::error_code ignored;
+  acceptor_.close(ignored);
+}
+
+void Server::start() {
+  stopped = false;
+  const asio::ip::tcp::endpoint endpoint(asio::ip::address_v4::any(), config_->bind_port);
+  if (acceptor_.is_open()) throw asio::system_error(asio::error::already_open, "open");
+  asio::error_code error;
+  acceptor_.open(endpoint.protocol(), error);
+  if (error) throw asio::system_error(error, "open");
+  acceptor_.set_option(asio::socket_base::reuse_address(true), error);
+  if (error) throw asio::system_error(error, "set_option");
+  acceptor_.bind(endpoint, error);
+  if (error) throw asio::system_error(error, "bind");
+  acceptor_.listen(kListenBacklog, error);
+  if (error) throw asio::system_error(error, "listen");
+  do_accept();
+}
+
+void Server::run() {
+  io_service_.run();
+  close();
+  io_service_.stop();
+}
+
+void Server::stop() {
+  if (stopped) return;
+  asio::dispatch(io_service_, [this] { close(); });
+}
+
+void Server::close() {
+  if (stopped) return;
+  stopped = true;
+  acceptor_.close(close_error_);
+  accept_retry_timer_.cancel();
+  for (const std::shared_ptr<Session>& session : sessions_) session->stop();
+  sessions_.clear();
+}
+
+void Server::do_accept() {
+  if (stopped) return;
+  std::shared_ptr<Session> session = std::make_shared<Session>(this);
+  acceptor_.async_accept(session->socket(), [this, session](const asio::error_code& error) {
+    handle_accept(session, error);
+  });
+}
+
+void Server::handle_accept(const std::shared_ptr<Session>& session,
+                           const asio::error_code& error) {
+  if (stopped) return;
+  if (error) {
+    LOG(LOG_ERROR, "handle_accept failed: ", error.message());
+    if (!is_transient_accept_error(error)) throw std::runtime_error(error.message());
+    accept_again_later();
+    return;
+  }
+  if (check_accept(*session)) {
+    sessions_.push_back(session);
+    session->start();
+  } else {
+    LOG(LOG_WARN, "check_accept failed, current session count: ", sessions_.size());
+    session->stop();
+  }
+  do_accept();
+}
+
+bool Server::check_accept(const Session&) const {
+  return static_cast<uint32_t>(sessions_.size()) <
+         static_cast<uint32_t>(config_->max_connections_);
+}
+
+void Server::accept_again_later() {
+  accept_retry_timer_.expires_after(kAcceptRetryDelay);
+  accept_retry_timer_.async_wait([this](const asio::error_code& error) {
+    if (!error) do_accept();
+  });
+}
+
+void Server::remove_session(const std::shared_ptr<Session>& session) {
+  const auto found = std::find(sessions_.begin(), sessions_.end(), session);
+  if (found != sessions_.end()) sessions_.erase(found);
+}

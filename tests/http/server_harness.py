@@ -1,0 +1,161 @@
+"""Helpers for the black-box tests of vanta_http_server: a temporary served root and log
+directory with a generated configuration, free loopback ports, log polling, process lookup in
+/proc, and clean-up of every process a test started, also when the test fails."""
+
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+BINARY = os.environ.get("VANTA_HTTP_SERVER", "")
+
+
+def free_port():
+    """A TCP port on which nothing listens at the moment (never a privileged one)."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_for(condition, timeout=10.0, what="condition"):
+    """Polls condition until it gives a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.02)
+
+
+def proc_stat(pid):
+    """(state, ppid, pgrp, session) of a process, or None when it is gone or a zombie."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+    if fields[0] in ("Z", "X"):
+        return None
+    return fields[0], int(fields[1]), int(fields[2]), int(fields[3])
+
+
+def alive(pid):
+    return proc_stat(pid) is not None
+
+
+class ServerFixture:
+    """A served root, a log directory and a configuration file in a temporary directory. Keeps
+    track of the server processes that run on this configuration and kills them at the end."""
+
+    def __init__(self, **keys):
+        self.dir = tempfile.mkdtemp(prefix="vanta_http_test_")
+        self.root = os.path.join(self.dir, "root")
+        self.logdir = os.path.join(self.dir, "log")
+        os.mkdir(self.root)
+        os.mkdir(self.logdir)
+        self.port = free_port()
+        settings = {"root": self.root, "bind_port": self.port, "logpath": self.logdir,
+                    "loglevel": 3}
+        settings.update(keys)
+        self.config = os.path.join(self.dir, "config.ini")
+        self.write_config(settings)
+        self.log_path = os.path.join(self.logdir, "httpd.log")
+        self.children = []
+
+    def write_config(self, settings):
+        with open(self.config, "w") as config:
+            config.write("[basic]\n")
+            for key, value in settings.items():
+                config.write("%s=%s\n" % (key, value))
+
+    def start(self, *args, **popen_args):
+        """Starts the binary with the arguments (the configuration path where "CONFIG" is
+        given) in a session of its own, standard output and error going to files."""
+        argv = [BINARY] + [self.config if a == "CONFIG" else a for a in args]
+        self.stdout_path = os.path.join(self.dir, "stdout.txt")
+        self.stderr_path = os.path.join(self.dir, "stderr.txt")
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            process = subprocess.Popen(argv, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
+                                       start_new_session=True, **popen_args)
+        self.children.append(process)
+        return process
+
+    def stdout(self):
+        with open(self.stdout_path, "rb") as out:
+            return out.read().decode(errors="replace")
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as err:
+            return err.read().decode(errors="replace")
+
+    def log(self):
+        try:
+            with open(self.log_path, "rb") as log:
+                return log.read().decode(errors="replace")
+        except FileNotFoundError:
+            return ""
+
+    def wait_log(self, text, count=1, timeout=10.0):
+        """Waits until the log file holds text at least count times; returns the log."""
+        return wait_for(lambda: self.log() if self.log().count(text) >= count else None,
+                        timeout, "%d x %r in the log" % (count, text))
+
+    def server_pids(self):
+        """Processes that run on this configuration, found in /proc by their command line."""
+        pids = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+                    argv = cmdline.read().split(b"\0")
+            except (FileNotFoundError, ProcessLookupError, PermissionError):
+                continue
+            if self.config.encode() in argv and alive(int(entry)):
+                pids.append(int(entry))
+        return pids
+
+    def connect(self, timeout=5.0):
+        client = socket.create_connection(("127.0.0.1", self.port), timeout=timeout)
+        return client
+
+    def wait_listening(self, timeout=10.0):
+        def try_connect():
+            try:
+                with self.connect(timeout=1.0):
+                    return True
+            except OSError:
+                return False
+        wait_for(try_connect, timeout, "the server to listen on port %d" % self.port)
+
+    def close(self):
+        for pid in self.server_pids():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        for process in self.children:
+            if process.poll() is None:
+                process.kill()
+            process.wait()
+        wait_for(lambda: not self.server_pids(), 5.0, "the server processes to end")
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class ServerTestCase(unittest.TestCase):
+    """Gives each test a fixture through self.server(...), closed when the test ends."""
+
+    def setUp(self):
+        if not BINARY or not os.access(BINARY, os.X_OK):
+            self.fail("VANTA_HTTP_SERVER must name the vanta_http_server binary")
+
+    def server(self, **keys):
+        fixture = ServerFixture(**keys)
+        self.addCleanup(fixture.close)
+        return fixture
