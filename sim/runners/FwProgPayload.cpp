@@ -1,0 +1,131 @@
+// Host layout of the programmer's payload.
+#include "FwProgPayload.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Sim.h"
+#include "VantaFlashFwProg_Payload.h"
+
+// The bounds words, as the chip image's payload section defines them.
+extern "C" {
+UINT32 begin_bst_image, end_bst_image;
+UINT32 begin_bld_image, end_bld_image;
+UINT32 begin_pba_image, end_pba_image;
+UINT32 begin_atf_image, end_atf_image;
+UINT32 begin_hyp_image, end_hyp_image;
+UINT32 begin_sys_image, end_sys_image;
+UINT32 begin_dsp_image, end_dsp_image;
+UINT32 begin_rom_image, end_rom_image;
+UINT32 begin_lnx_image, end_lnx_image;
+UINT32 begin_dtb_image, end_dtb_image;
+UINT32 begin_rfs_image, end_rfs_image;
+}
+
+namespace runner {
+
+namespace {
+
+constexpr uint32_t kRegionAlign = 2048;
+constexpr uint32_t kRegionTail = 256;
+
+struct Slot {
+    const char* key;
+    UINT32* begin;
+    UINT32* end;
+};
+
+const Slot kSlots[] = {
+    {"bst", &begin_bst_image, &end_bst_image}, {"bld", &begin_bld_image, &end_bld_image},
+    {"pba", &begin_pba_image, &end_pba_image}, {"atf", &begin_atf_image, &end_atf_image},
+    {"hyp", &begin_hyp_image, &end_hyp_image}, {"sys", &begin_sys_image, &end_sys_image},
+    {"dsp", &begin_dsp_image, &end_dsp_image}, {"rom", &begin_rom_image, &end_rom_image},
+    {"lnx", &begin_lnx_image, &end_lnx_image}, {"dtb", &begin_dtb_image, &end_dtb_image},
+    {"rfs", &begin_rfs_image, &end_rfs_image},
+};
+
+uint64_t align_up(uint64_t value)
+{
+    return (value + kRegionAlign - 1) / kRegionAlign * kRegionAlign;
+}
+
+bool read_file(const std::string& path, std::vector<uint8_t>* data)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return false;
+    }
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
+        data->insert(data->end(), chunk, chunk + n);
+    }
+    bool ok = ferror(f) == 0;
+    fclose(f);
+    return ok;
+}
+
+}  // namespace
+
+const std::vector<std::string>& payload_keys()
+{
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k;
+        for (const Slot& s : kSlots) {
+            k.push_back(s.key);
+        }
+        return k;
+    }();
+    return keys;
+}
+
+bool load_payload(const std::vector<std::pair<std::string, std::string>>& images, uint32_t base, uint32_t limit,
+                  std::string* error)
+{
+    const std::string* paths[sizeof(kSlots) / sizeof(kSlots[0])] = {};
+    for (const auto& image : images) {
+        size_t i = 0;
+        while (i < sizeof(kSlots) / sizeof(kSlots[0]) && image.first != kSlots[i].key) {
+            i++;
+        }
+        if (i == sizeof(kSlots) / sizeof(kSlots[0])) {
+            *error = "unknown image " + image.first;
+            return false;
+        }
+        if (paths[i] != nullptr) {
+            *error = "image " + image.first + " given twice";
+            return false;
+        }
+        paths[i] = &image.second;
+    }
+
+    uint64_t cursor = base;
+    for (size_t i = 0; i < sizeof(kSlots) / sizeof(kSlots[0]); i++) {
+        *kSlots[i].begin = 0;
+        *kSlots[i].end = 0;
+        if (paths[i] == nullptr) {
+            continue;
+        }
+        std::vector<uint8_t> data;
+        if (!read_file(*paths[i], &data)) {
+            *error = "cannot read " + *paths[i];
+            return false;
+        }
+        uint64_t begin = align_up(cursor);
+        uint64_t end = align_up(begin + data.size()) + kRegionTail;
+        if (end > limit) {
+            *error = "the payload does not fit below " + std::to_string(limit);
+            return false;
+        }
+        memset(sim::dram() + cursor, 0, end - cursor);  // the gap before the region is zeros too
+        if (!data.empty()) {
+            memcpy(sim::dram() + begin, data.data(), data.size());
+        }
+        *kSlots[i].begin = static_cast<UINT32>(begin);
+        *kSlots[i].end = static_cast<UINT32>(end);
+        cursor = end;
+    }
+    return true;
+}
+
+}  // namespace runner

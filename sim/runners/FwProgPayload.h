@@ -1,0 +1,25 @@
+// The programmer's payload on the host: the image files laid out in model DRAM where the chip
+// image's payload section holds them, and the bounds words the firmware reads.
+#ifndef VANTA_SIM_FWPROG_PAYLOAD_H
+#define VANTA_SIM_FWPROG_PAYLOAD_H
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace runner {
+
+// Image keys in payload order.
+const std::vector<std::string>& payload_keys();
+
+// Places the files (key, path) from `base` on as the payload section does: each region on a
+// 2048-byte boundary, the file, zeros to the next 2048-byte boundary and 256 more. Images not
+// given keep both bounds 0. False with a message for an unknown or repeated key, an unreadable
+// file, or a payload that reaches `limit`.
+bool load_payload(const std::vector<std::pair<std::string, std::string>>& images, uint32_t base, uint32_t limit,
+                  std::string* error);
+
+}  // namespace runner
+
+#endif

@@ -1,0 +1,360 @@
+// Partition programming: every block erased, programmed page by page, read back and compared;
+// failing blocks are marked bad and their data moves on to the next good block.
+#include "VantaFlashFwProg_NAND.h"
+
+#include <string.h>
+
+#include "VantaFlashFwProg_Image.h"
+#include "VantaFlashFwProg_Payload.h"
+#include "VantaFwLoader_RegionInfo.h"
+#include "VantaPort.h"
+#include "VantaRTSL_NAND.h"
+#include "VantaRTSL_NAND_BBM.h"
+#include "VantaRTSL_NAND_Partition.h"
+#include "VantaRTSL_UART.h"
+
+namespace {
+
+// Page buffers of the block writer: the read-back of one page, and the source of fill pages.
+alignas(64) UINT8 FlashProgChkBuf[VANTA_FWPROG_PAGE_BUF_SIZE];
+alignas(64) UINT8 FlashProgZeroBuf[VANTA_FWPROG_PAGE_BUF_SIZE];
+// The bootstrap padded with zeros to its two pages, so that no byte after it is programmed.
+alignas(64) UINT8 FlashProgBstBuf[VANTA_FWPROG_BST_MAX_SIZE];
+
+UINT32 PageSize()
+{
+    return _VantaRTSL_NandCtrl.pNandDevInfo->MainByteSize;
+}
+
+UINT32 BlockPages()
+{
+    return _VantaRTSL_NandCtrl.pNandDevInfo->BlockPageSize;
+}
+
+UINT32 CeilDiv(UINT32 Num, UINT32 Den)
+{
+    return VantaDivU32(Num, Den) + ((VantaDivU32(Num, Den) * Den != Num) ? 1U : 0U);
+}
+
+const VANTA_IMG_HEADER* Header(const UINT8* pImage)
+{
+    return reinterpret_cast<const VANTA_IMG_HEADER*>(pImage);
+}
+
+UINT8* Body(UINT8* pImage)
+{
+    return pImage + VANTA_IMG_HEADER_SIZE;
+}
+
+UINT32 ReadBigEndian32(const UINT8* p)
+{
+    return (static_cast<UINT32>(p[0]) << 24) | (static_cast<UINT32>(p[1]) << 16) | (static_cast<UINT32>(p[2]) << 8) |
+           static_cast<UINT32>(p[3]);
+}
+
+// A partition table write after programming: a failure makes the image's result a failure.
+int AfterTableWrite(int Rc, int WriteRc)
+{
+    return (WriteRc != 0) ? ((WriteRc < 0) ? WriteRc : -1) : Rc;
+}
+
+// Programs and verifies one block from pSrc (data while it lasts, then zero pages). Offset and
+// AllWritten advance only when the whole block is good; false when the block failed.
+bool ProgramBlock(UINT32 Blk, UINT8* pRaw, UINT32 RawSize, UINT32* pOffset, bool* pAllWritten)
+{
+    UINT32 Offset = *pOffset;
+    bool AllWritten = *pAllWritten;
+
+    for (UINT32 Page = 0; Page < BlockPages(); Page++) {
+        UINT32 PageAddr = Blk * BlockPages() + Page;
+        UINT8* pSrc = AllWritten ? FlashProgZeroBuf : (pRaw + Offset);
+
+        if (VantaRTSL_NandProgram(PageAddr, 1, pSrc, NULL) != 0) {
+            VantaRTSL_UartPrintf("program failed. <block %d, page %d>\r\n", Blk, Page);
+            return false;
+        }
+        if (VantaRTSL_NandRead(PageAddr, 1, FlashProgChkBuf, NULL) != 0) {
+            VantaRTSL_UartPrintf("read failed. <block %d, page %d>\r\n", Blk, Page);
+            return false;
+        }
+        if (memcmp(pSrc, FlashProgChkBuf, PageSize()) != 0) {
+            VantaRTSL_UartPrintf("check failed. <block %d, page %d>\r\n", Blk, Page);
+            return false;
+        }
+        if (!AllWritten) {
+            Offset += PageSize();
+            AllWritten = (Offset >= RawSize);
+        }
+    }
+    *pOffset = Offset;
+    *pAllWritten = AllWritten;
+    return true;
+}
+
+// The block that holds the last byte of a partition's data, as the block writer placed it in
+// the first good blocks of its span; -1 when the span has fewer good blocks.
+int LastDataBlock(UINT32 StartBlk, UINT32 NumBlks, UINT32 DataSize)
+{
+    UINT32 DataBlks = CeilDiv(DataSize, PageSize() * BlockPages());
+    if (DataBlks == 0U) {
+        DataBlks = 1U;  // an empty image still takes one page
+    }
+    for (UINT32 Blk = StartBlk; Blk < StartBlk + NumBlks && Blk < _VantaRTSL_NandCtrl.TotalNumBlk; Blk++) {
+        if (VantaRTSL_NandGetBlkMark(Blk) == VANTA_NAND_BLK_GOOD && --DataBlks == 0U) {
+            return static_cast<int>(Blk);
+        }
+    }
+    return -1;
+}
+
+// A device tree the kernel can boot with: the FDT magic and a format version above 16, with
+// its whole body inside its payload region.
+bool DeviceTreeUsable()
+{
+    if (begin_dtb_image == 0U || end_dtb_image < begin_dtb_image + VANTA_IMG_HEADER_SIZE + 0x18U) {
+        return false;
+    }
+    UINT8* pImage = VantaAddr<UINT8>(begin_dtb_image);
+    const UINT8* pBody = Body(pImage);
+    return Header(pImage)->ImgLen <= end_dtb_image - begin_dtb_image - VANTA_IMG_HEADER_SIZE &&
+           ReadBigEndian32(pBody) == VANTA_FDT_MAGIC &&
+           ReadBigEndian32(pBody + VANTA_FDT_VERSION_OFFSET) >= VANTA_FDT_MIN_VERSION;
+}
+
+// The device tree goes into the last block of the kernel partition, which must not hold
+// kernel data.
+int ProgramDeviceTree(const VANTA_PARTITION_ENTRY_s* pEntry, UINT32 ConfigByteCount, UINT32 KernelLen,
+                      bool KernelWritten)
+{
+    UINT32 LastBlk = pEntry->StartBlkAddr + pEntry->BlkCount - 1U;
+    UINT32 Need = CeilDiv(KernelLen, VantaDivU32(ConfigByteCount, pEntry->BlkCount)) + 1U;
+    bool NoRoom = (pEntry->BlkCount < Need);
+    if (!NoRoom && KernelWritten) {
+        int LastData = LastDataBlock(pEntry->StartBlkAddr, pEntry->BlkCount, KernelLen);
+        NoRoom = (LastData < 0) || (static_cast<UINT32>(LastData) >= LastBlk);
+    }
+    if (NoRoom) {
+        VantaRTSL_UartPrintf("Please reserve 1 block for Linux DTB! %s\r\n\r\n", pEntry->PartitionName);
+        return -2;
+    }
+    if (!DeviceTreeUsable()) {
+        VantaRTSL_UartPrintf("\r\nDTB is not found in firmware!\r\nLinux can't be booted!\r\n\r\n");
+        return -2;
+    }
+    UINT8* pDtb = VantaAddr<UINT8>(begin_dtb_image);
+    VantaRTSL_UartPrintf("\r\nDTB found in firmware!\r\n");
+    VantaRTSL_UartPrintf("\rProgram DTB to the last block .\r\n");
+    return VantaFlashFwProg_NandProgram(Body(pDtb), Header(pDtb)->ImgLen, LastBlk, 1);
+}
+
+int ProgramBootstrap(UINT8* pImage)
+{
+    UINT32 ImgLen = Header(pImage)->ImgLen;
+    if (ImgLen > VANTA_FWPROG_BST_MAX_SIZE) {
+        VantaRTSL_UartPrintf("\rBST length is bigger than 4KB\r\n");
+        return -2;
+    }
+    int Rc = VantaRTSL_NandEraseBlock(0);
+    if (Rc != 0) {
+        return Rc;
+    }
+    memset(FlashProgBstBuf, 0, sizeof(FlashProgBstBuf));
+    memcpy(FlashProgBstBuf, Body(pImage), ImgLen);
+    Rc = VantaRTSL_NandProgram(0, VantaDivU32(VANTA_FWPROG_BST_MAX_SIZE, PageSize()), FlashProgBstBuf, NULL);
+    if (Rc != 0) {
+        VantaRTSL_UartPrintf("\r\033[A\033[32C\033[0K  0%%\r\n");
+        return Rc;
+    }
+    VantaRTSL_UartPrintf("\r\033[A\033[32C\033[0K100%%\r\n");
+    return 0;
+}
+
+int ProgramFwUpdater(UINT8* pImage)
+{
+    const VANTA_IMG_HEADER* pHeader = Header(pImage);
+    VANTA_PARTITION_ENTRY_s* pEntry = &_pVantaRTSL_NandSysPartTable->Entry[VANTA_SYS_PARTITION_FW_UPDATER];
+
+    VantaRTSL_UartPrintf("\r Program image to NAND flash ...\r\n");
+    if (pHeader->ImgLen > _VantaRTSL_NandCtrl.pSysPartConfig[VANTA_SYS_PARTITION_FW_UPDATER].ByteCount) {
+        VantaRTSL_UartPrintf("\r%s length is bigger than partition size\r\n", pEntry->PartitionName);
+        return -2;
+    }
+    int Rc = VantaFlashFwProg_NandProgram(Body(pImage), pHeader->ImgLen, pEntry->StartBlkAddr, pEntry->BlkCount);
+    if (Rc < 0) {
+        return Rc;
+    }
+    pEntry->ActualByteSize = pHeader->ImgLen;
+    pEntry->RamLoadAddr = pHeader->MemAddr;
+    Rc = AfterTableWrite(Rc, VantaRTSL_NandWriteSysPartitionTable(NULL));
+    VantaRTSL_UartPrintf("fw_update len is:%u\n\r\n", pHeader->ImgLen);
+    return Rc;
+}
+
+}  // namespace
+
+extern "C" {
+
+int VantaFlashFwProg_NandProgram(UINT8* pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32 NumBlks)
+{
+    UINT32 Offset = 0;
+    bool AllWritten = false;
+
+    for (UINT32 Blk = StartBlk; Blk - StartBlk < NumBlks && Blk < _VantaRTSL_NandCtrl.TotalNumBlk; Blk++) {
+        int Mark = VantaRTSL_NandGetBlkMark(Blk);
+        if (Mark == VANTA_NAND_BLK_FACTORY_BAD) {
+            VantaRTSL_UartPrintf("initial bad block.<block %d>\r\n Try next block...\r\n", Blk);
+            continue;
+        }
+        if (Mark == VANTA_NAND_BLK_RUNTIME_BAD) {
+            VantaRTSL_UartPrintf("runtime bad block <block %d>...\r\n", Blk);
+            VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_GOOD);
+        }
+        if (VantaRTSL_NandEraseBlock(Blk) != 0) {
+            VantaRTSL_UartPrintf("erase failed. <block %d> Try next block...\r\n", Blk);
+            VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_RUNTIME_BAD);
+            continue;
+        }
+        if (AllWritten) {
+            continue;  // after the data the blocks of the range are only erased
+        }
+        if (!ProgramBlock(Blk, pRaw, RawSize, &Offset, &AllWritten)) {
+            VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_RUNTIME_BAD);
+            VantaRTSL_UartPrintf("late developed bad block. <block %d>\r\n", Blk);
+            continue;
+        }
+        VantaRTSL_UartPrintf("\r\033[A\033[32C\033[0K%3u%%\r\n",
+                             (Offset >= RawSize) ? 100U : VantaDivU32(Offset, VantaDivU32(RawSize, 100U)));
+    }
+
+    int BbtRc = VantaRTSL_NandUpdateBBT(_VantaRTSL_NandCtrl.BbtVersion, _pVantaRTSL_NandUserPartTable->NAND_BlkAddrPrimaryBBT,
+                                        _pVantaRTSL_NandUserPartTable->NAND_BlkAddrMirrorBBT);
+    if (BbtRc != 0) {
+        VantaRTSL_UartPrintf("VantaRTSL_NandUpdateBBT FAIL");
+    }
+    if (!AllWritten) {
+        return -6;
+    }
+    return AfterTableWrite(0, BbtRc);
+}
+
+int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, UINT32 Len)
+{
+    if (PartID == VANTA_SYS_PARTITION_FW_UPDATER) {
+        return ProgramFwUpdater(pImage);
+    }
+    if (PartID < 0 || PartID >= VANTA_NUM_SYS_PARTITION) {
+        return -1;
+    }
+    const VANTA_IMG_HEADER* pHeader = Header(pImage);
+    VANTA_PARTITION_ENTRY_s* pEntry = &_pVantaRTSL_NandSysPartTable->Entry[PartID];
+    const VANTA_PARTITION_CONFIG_s* pConfig = &_VantaRTSL_NandCtrl.pSysPartConfig[PartID];
+
+    VantaRTSL_UartPrintf("\rProgram image to NAND flash ...\r\n");
+    if (pHeader->ImgLen > pConfig->ByteCount) {
+        VantaRTSL_UartPrintf("\r%s length is bigger than partition size\r\n", pEntry->PartitionName);
+        return -2;
+    }
+    int Rc;
+    if (PartID == VANTA_SYS_PARTITION_BOOTSTRAP) {
+        Rc = ProgramBootstrap(pImage);
+    } else {
+        Rc = VantaFlashFwProg_NandProgram(Body(pImage), pHeader->ImgLen, pEntry->StartBlkAddr, pEntry->BlkCount);
+    }
+    if (Rc < 0) {
+        return Rc;
+    }
+    pEntry->ActualByteSize = pHeader->ImgLen;
+    pEntry->Attribute = pConfig->Attribute;
+    pEntry->RamLoadAddr = pHeader->MemAddr;
+    pEntry->ImageCRC32 = pHeader->Crc32;
+    return AfterTableWrite(Rc, VantaRTSL_NandWriteSysPartitionTable(NULL));
+}
+
+int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, UINT32 Len)
+{
+    if (PartID < 1 || PartID >= VANTA_NUM_USER_PARTITION) {
+        return -1;
+    }
+    const VANTA_IMG_HEADER* pHeader = Header(pImage);
+    VANTA_USER_PARTITION_TABLE_s* pTable = _pVantaRTSL_NandUserPartTable;
+    VANTA_PARTITION_ENTRY_s* pEntry = &pTable->Entry[PartID];
+    const VANTA_PARTITION_CONFIG_s* pConfig = &_VantaRTSL_NandCtrl.pUserPartConfig[PartID];
+    const VANTA_PARTITION_ENTRY_s* pPrev = (PartID == VANTA_USER_PARTITION_SYS_SOFTWARE)
+                                               ? &_pVantaRTSL_NandSysPartTable->Entry[VANTA_SYS_PARTITION_HYPERVISOR]
+                                               : &pTable->Entry[PartID - 1];
+
+    int StartBlk = VantaRTSL_NandFindGoodBlkForward(pPrev->StartBlkAddr + pPrev->BlkCount);
+    if (StartBlk < 0) {
+        return -1;
+    }
+    VantaRTSL_UartPrintf("\rProgram image to NAND flash ...\r\n");
+    if (pHeader->ImgLen > pConfig->ByteCount) {
+        VantaRTSL_UartPrintf("%s length is bigger than partition size\r\n", pEntry->PartitionName);
+        return -2;
+    }
+
+    // Place the partition; its image size is stored only once the image is on flash, so
+    // that no reader takes a half-written image for a whole one.
+    pEntry->StartBlkAddr = static_cast<UINT32>(StartBlk);
+    pEntry->ByteCount = pConfig->ByteCount;
+    pEntry->ActualByteSize = 0;
+    pEntry->BlkCount = CeilDiv(pEntry->ByteCount, _pVantaRTSL_NandSysPartTable->BlkByteSize);
+    UINT32 GoodPassed = 0;
+    for (UINT32 Blk = pEntry->StartBlkAddr + 1U;
+         Blk < _VantaRTSL_NandCtrl.TotalNumBlk && GoodPassed + 1U < pEntry->BlkCount; Blk++) {
+        if (VantaRTSL_NandGetBlkMark(Blk) == VANTA_NAND_BLK_GOOD) {
+            GoodPassed++;
+        } else {
+            pEntry->BlkCount++;
+        }
+    }
+
+    int Rc = VantaFlashFwProg_NandProgram(Body(const_cast<UINT8*>(pImage)), pHeader->ImgLen, pEntry->StartBlkAddr,
+                                          pEntry->BlkCount);
+    if (Rc >= 0) {
+        pEntry->ActualByteSize = pHeader->ImgLen;
+        pEntry->Attribute = pConfig->Attribute;
+        pEntry->RamLoadAddr = pHeader->MemAddr;
+        pEntry->ImageCRC32 = pHeader->Crc32;
+        if (PartID == VANTA_USER_PARTITION_SYS_SOFTWARE) {
+            VantaFlashFwProg_SetPloadInfo();
+        }
+        Rc = AfterTableWrite(Rc, VantaRTSL_NandWriteUserPartitionTable(NULL));
+    }
+
+    if (PartID == VANTA_USER_PARTITION_SYS_SOFTWARE || PartID == VANTA_USER_PARTITION_LINUX_KERNEL) {
+        VantaRTSL_NandErasePartition(1, VANTA_USER_PARTITION_LINUX_HIBERNATION_IMG);
+    }
+    if (PartID != VANTA_USER_PARTITION_LINUX_KERNEL) {
+        return Rc;
+    }
+    int DtbRc = ProgramDeviceTree(pEntry, pConfig->ByteCount, pHeader->ImgLen, Rc >= 0);
+    return (Rc < 0) ? Rc : DtbRc;
+}
+
+void VantaFlashFwProg_SetPloadInfo(void)
+{
+    VANTA_PLOAD_PARTITION_s* pInfo = &_pVantaRTSL_NandUserPartTable->PloadInfo;
+    const UINT32* const RoBase[6] = {&Region0RoBase, &Region1RoBase, &Region2RoBase,
+                                     &Region3RoBase, &Region4RoBase, &Region5RoBase};
+    const UINT32* const RoLength[6] = {&Region0RoLength, &Region1RoLength, &Region2RoLength,
+                                       &Region3RoLength, &Region4RoLength, &Region5RoLength};
+    const UINT32* const RwBase[6] = {&Region0RwBase, &Region1RwBase, &Region2RwBase,
+                                     &Region3RwBase, &Region4RwBase, &Region5RwBase};
+    const UINT32* const RwLength[6] = {&Region0RwLength, &Region1RwLength, &Region2RwLength,
+                                       &Region3RwLength, &Region4RwLength, &Region5RwLength};
+    for (UINT32 i = 0; i < 6U; i++) {
+        pInfo->RegionRoStart[i] = *RoBase[i];
+        pInfo->RegionRoSize[i] = *RoLength[i];
+        pInfo->RegionRwStart[i] = *RwBase[i];
+        pInfo->RegionRwSize[i] = *RwLength[i];
+    }
+    pInfo->LinkerStubStart = LinkerStubBase;
+    pInfo->LinkerStubSize = LinkerStubLength;
+    pInfo->DspBufStart = DspBufBase;
+    pInfo->DspBufSize = DspBufLength;
+    pInfo->ExceptionHdlStart = 0;
+    pInfo->ExceptionHdlSize = 0;
+}
+
+}  // extern "C"

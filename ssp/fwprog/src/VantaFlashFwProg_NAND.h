@@ -1,0 +1,28 @@
+// Programming of the payload images into the NAND partitions: the block writer with read-back
+// and bad-block handling, the system and user partition steps, the load-region record of the
+// RTOS image and the device tree in the kernel partition's last block.
+#ifndef VANTA_FLASH_FWPROG_NAND_H
+#define VANTA_FLASH_FWPROG_NAND_H
+
+#include "VantaType.h"
+
+#define VANTA_FWPROG_BST_MAX_SIZE 4096U      // the bootstrap's two pages in block 0
+#define VANTA_FWPROG_PAGE_BUF_SIZE 2048U     // one page of the board's device
+#define VANTA_FDT_MAGIC 0xd00dfeedU          // big-endian at the start of a device tree
+#define VANTA_FDT_VERSION_OFFSET 0x14U       // big-endian format version
+#define VANTA_FDT_MIN_VERSION 17U
+
+extern "C" {
+// Writes RawSize bytes from pRaw into the good blocks of StartBlk .. StartBlk + NumBlks - 1
+// (blocks beyond the device are not addressed): 0 when all data is written and verified, -6
+// when the blocks ran out, or the bad block table write's code when only that failed.
+int VantaFlashFwProg_NandProgram(UINT8* pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32 NumBlks);
+
+// pImage is the image's header, its body follows; Len (the payload region) is not used.
+int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, UINT32 Len);
+int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, UINT32 Len);
+
+void VantaFlashFwProg_SetPloadInfo(void);
+}
+
+#endif

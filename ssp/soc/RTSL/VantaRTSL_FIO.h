@@ -1,0 +1,58 @@
+// Flash I/O and flash DMA driver: reset and set-up of both engines, one read or write transfer
+// of a run of pages (main and spare together), the completion wait, the ECC verdict and the
+// work buffers that stand in for caller buffers that are missing or not 64-byte aligned.
+#ifndef VANTA_RTSL_FIO_H
+#define VANTA_RTSL_FIO_H
+
+#include "VantaType.h"
+
+#define VANTA_FDMA_WORK_BUF_MAIN_SIZE 131072U
+#define VANTA_FDMA_WORK_BUF_SPARE_SIZE 8192U
+#define VANTA_FDMA_BUF_ALIGN 64U
+
+// The transfer in progress.
+typedef struct {
+    UINT32 MainByteCount;
+    UINT8* pMainBuf;       // caller buffer or main work buffer
+    UINT32 SpareByteCount;
+    UINT8* pSpareBuf;      // caller buffer or spare work buffer
+} VANTA_RTSL_FDMA_CTRL_s;
+
+typedef struct {
+    UINT32 FdmaMainStatus;   // status words captured at the last completion
+    UINT32 FdmaSpareStatus;
+    UINT32 FioDmaStatus;
+    UINT32 EccStatus;        // bit 30: error not correctable
+    UINT8* pWorkBufMain;     // 128 KiB, 64-byte aligned
+    UINT8* pWorkBufSpare;    // 8 KiB, 64-byte aligned
+    VANTA_RTSL_FDMA_CTRL_s FdmaCtrl;
+} VANTA_RTSL_FIO_CTRL_s;
+
+typedef void (*VANTA_FIO_ISR_CALLBACK_f)(void);
+
+extern "C" {
+extern VANTA_RTSL_FIO_CTRL_s _VantaRTSL_FioCtrl;
+extern UINT8 FdmaWorkBufMain[VANTA_FDMA_WORK_BUF_MAIN_SIZE];
+extern UINT8 FdmaWorkBufSpare[VANTA_FDMA_WORK_BUF_SPARE_SIZE];
+
+extern VANTA_FIO_ISR_CALLBACK_f _VantaRTSL_FioNandCmdIsrCallBack;
+extern VANTA_FIO_ISR_CALLBACK_f _VantaRTSL_FioDmaIsrCallBack;
+extern VANTA_FIO_ISR_CALLBACK_f _VantaRTSL_FdmaIsrCallBack;
+
+void VantaRTSL_FioReset(void);
+int VantaRTSL_FioInit(void);
+
+// One transfer of NumPage pages from absolute page PageAddr; -1 (nothing started) for NumPage 0,
+// both buffers NULL, an unconfigured NAND driver, or a run that does not fit a work buffer it
+// would need.
+int VantaRTSL_FdmaRead(UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf, UINT8* pSpareBuf);
+int VantaRTSL_FdmaWrite(UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf, UINT8* pSpareBuf);
+void VantaRTSL_FdmaWaitCompletion(void);
+int VantaRTSL_FioCheckEccStatus(void);
+
+void FIO_NandCmdISR(int IntID);
+void FIO_DmaISR(int IntID);
+void FDMA_ISR(int IntID);
+}
+
+#endif

@@ -1,0 +1,155 @@
+// System and user partition tables: their flash and DRAM format, reading and writing them with
+// their CRC-32, laying out the board's partitions over the good blocks, the load-or-create step
+// every bare-metal program runs at start, partition erase, and the readers that load images.
+#ifndef VANTA_RTSL_NAND_PARTITION_H
+#define VANTA_RTSL_NAND_PARTITION_H
+
+#include <stddef.h>
+
+#include "VantaPort.h"
+#include "VantaRTSL_NAND.h"
+#include "VantaType.h"
+
+typedef enum _VANTA_SYS_PARTITION_ID_e_ : UINT8 {
+    VANTA_SYS_PARTITION_BOOTSTRAP = 0,
+    VANTA_SYS_PARTITION_BOOTLOADER = 1,
+    VANTA_SYS_PARTITION_FW_UPDATER = 2,
+    VANTA_SYS_PARTITION_ARM_TRUST_FW = 3,
+    VANTA_SYS_PARTITION_HYPERVISOR = 4,
+    VANTA_NUM_SYS_PARTITION = 5
+} VANTA_SYS_PARTITION_ID_e;
+
+typedef enum _VANTA_USER_PARTITION_ID_e_ : UINT8 {
+    VANTA_USER_PARTITION_VENDOR_DATA = 0,
+    VANTA_USER_PARTITION_SYS_SOFTWARE = 1,
+    VANTA_USER_PARTITION_DSP_uCODE = 2,
+    VANTA_USER_PARTITION_SYS_DATA = 3,
+    VANTA_USER_PARTITION_LINUX_KERNEL = 4,
+    VANTA_USER_PARTITION_LINUX_ROOT_FS = 5,
+    VANTA_USER_PARTITION_LINUX_HIBERNATION_IMG = 6,
+    VANTA_USER_PARTITION_VIDEO_REC_INDEX = 7,
+    VANTA_USER_PARTITION_CALIBRATION_DATA = 8,
+    VANTA_USER_PARTITION_USER_SETTING = 9,
+    VANTA_USER_PARTITION_FAT_DRIVE_A = 10,
+    VANTA_USER_PARTITION_FAT_DRIVE_B = 11,
+    VANTA_USER_PARTITION_RESERVED0 = 12,
+    VANTA_USER_PARTITION_RESERVED1 = 13,
+    VANTA_USER_PARTITION_RESERVED2 = 14,
+    VANTA_USER_PARTITION_RESERVED3 = 15,
+    VANTA_USER_PARTITION_RESERVED4 = 16,
+    VANTA_NUM_USER_PARTITION = 17
+} VANTA_USER_PARTITION_ID_e;
+
+// One table row (flash and DRAM format, little-endian).
+typedef struct {
+    UINT8 PartitionName[32];           // NUL-terminated
+    VANTA_PARTITION_ATTR_u Attribute;
+    UINT32 ByteCount;                  // configured size
+    UINT32 BlkCount;                   // blocks of the span, bad and spare blocks included
+    UINT32 StartBlkAddr;
+    UINT32 RamLoadAddr;                // load address of the stored image
+    UINT32 ActualByteSize;             // bytes of the stored image; 0 when erased
+    UINT32 ProgramStatus;
+    UINT32 ImageCRC32;                 // 0xFFFFFFFF when erased
+} VANTA_PARTITION_ENTRY_s;
+
+typedef struct {
+    UINT8 MacAddr[6];
+    UINT8 Reserved[2];
+    UINT32 IP;
+    UINT32 Mask;
+    UINT32 Gateway;
+} VANTA_NET_DEV_INFO_s;
+
+typedef struct {
+    UINT32 Version;
+    UINT32 PtbMagic;
+    UINT32 BlkByteSize;
+    UINT32 BlkAddrUserPTB;             // block that holds the user table
+    VANTA_PARTITION_ENTRY_s Entry[VANTA_NUM_SYS_PARTITION];
+    UINT8 ModelName[64];
+    UINT8 SerialNo[64];
+    VANTA_NET_DEV_INFO_s NetDevInfo[6];
+    UINT32 NAND_SignaturePrimaryBBT;
+    UINT32 NAND_SignatureMirrorBBT;
+    UINT32 CRC32;                      // over the bytes before it
+} VANTA_SYS_PARTITION_TABLE_s;
+
+// Load regions of the RTOS image.
+typedef struct {
+    UINT32 RegionRoStart[6];
+    UINT32 RegionRwStart[6];
+    UINT32 RegionRoSize[6];
+    UINT32 RegionRwSize[6];
+    UINT32 LinkerStubStart;
+    UINT32 LinkerStubSize;
+    UINT32 DspBufStart;
+    UINT32 DspBufSize;
+    UINT32 ExceptionHdlStart;
+    UINT32 ExceptionHdlSize;
+} VANTA_PLOAD_PARTITION_s;
+
+typedef struct {
+    UINT32 Version;
+    UINT32 PtbMagic;
+    UINT32 BldMagicCode;
+    INT32 NAND_BlkAddrPrimaryBBT;      // negative: no such copy
+    INT32 NAND_BlkAddrMirrorBBT;
+    VANTA_PARTITION_ENTRY_s Entry[VANTA_NUM_USER_PARTITION];
+    VANTA_PLOAD_PARTITION_s PloadInfo;
+    UINT32 CRC32;                      // over the bytes before it
+    UINT8 Reserved[816];
+} VANTA_USER_PARTITION_TABLE_s;
+
+static_assert(sizeof(VANTA_PARTITION_ATTR_u) == 4, "attribute word");
+static_assert(sizeof(VANTA_PARTITION_ENTRY_s) == 64, "partition entry");
+static_assert(offsetof(VANTA_PARTITION_ENTRY_s, ImageCRC32) == 60, "partition entry");
+static_assert(sizeof(VANTA_NET_DEV_INFO_s) == 20, "network record");
+static_assert(offsetof(VANTA_SYS_PARTITION_TABLE_s, Entry) == 16, "system table");
+static_assert(offsetof(VANTA_SYS_PARTITION_TABLE_s, ModelName) == 336, "system table");
+static_assert(offsetof(VANTA_SYS_PARTITION_TABLE_s, NetDevInfo) == 464, "system table");
+static_assert(offsetof(VANTA_SYS_PARTITION_TABLE_s, NAND_SignaturePrimaryBBT) == 584, "system table");
+static_assert(offsetof(VANTA_SYS_PARTITION_TABLE_s, CRC32) == 592, "system table");
+static_assert(sizeof(VANTA_SYS_PARTITION_TABLE_s) == 596, "system table");
+static_assert(sizeof(VANTA_PLOAD_PARTITION_s) == 120, "load regions");
+static_assert(offsetof(VANTA_USER_PARTITION_TABLE_s, Entry) == 20, "user table");
+static_assert(offsetof(VANTA_USER_PARTITION_TABLE_s, PloadInfo) == 1108, "user table");
+static_assert(offsetof(VANTA_USER_PARTITION_TABLE_s, CRC32) == 1228, "user table");
+static_assert(sizeof(VANTA_USER_PARTITION_TABLE_s) == 2048, "user table");
+
+#define VANTA_NAND_USER_PTB_MAGIC 0x8732dfe6U
+#define VANTA_NAND_SYS_PTB_CRC_SIZE ((UINT32)offsetof(VANTA_SYS_PARTITION_TABLE_s, CRC32))
+#define VANTA_NAND_USER_PTB_CRC_SIZE ((UINT32)offsetof(VANTA_USER_PARTITION_TABLE_s, CRC32))
+
+// The working copies in the DRAM window that both programs map at virtual 0xff700000.
+#define VANTA_NAND_SYS_PTB_ADDR 0xff701400U
+#define VANTA_NAND_USER_PTB_ADDR 0xff701c00U
+#define VANTA_BOOT_MAGIC_REFERENCE_ADDR 0xff700050U
+#define _pVantaRTSL_NandSysPartTable (VantaAddr<VANTA_SYS_PARTITION_TABLE_s>(VANTA_NAND_SYS_PTB_ADDR))
+#define _pVantaRTSL_NandUserPartTable (VantaAddr<VANTA_USER_PARTITION_TABLE_s>(VANTA_NAND_USER_PTB_ADDR))
+
+extern "C" {
+// Table reads and writes. NULL selects the DRAM copy; a write stores a fresh CRC32 first and
+// keeps the bootstrap pages (system table) or the vendor data pages (user table).
+int VantaRTSL_NandReadSysPartitionTable(VANTA_SYS_PARTITION_TABLE_s* pSysPartTable);
+int VantaRTSL_NandWriteSysPartitionTable(VANTA_SYS_PARTITION_TABLE_s* pSysPartTable);
+int VantaRTSL_NandReadUserPartitionTable(VANTA_USER_PARTITION_TABLE_s* pUserPartTable);
+int VantaRTSL_NandWriteUserPartitionTable(VANTA_USER_PARTITION_TABLE_s* pUserPartTable);
+
+// Layout, load-or-create and erase. A non-zero write flag makes the load-or-create step
+// write freshly created partition tables to flash.
+void VantaRTSL_NandSetWritePtbFlag(UINT32 Flag);
+UINT32 VantaRTSL_NandFtlGetNumReservedBlk(int NumBlk);
+int VantaRTSL_NandCreatePTB(void);
+int VantaRTSL_NandInitPtbBbt(void);
+int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID);
+
+// Readers. PartFlag 0 selects the system table, any other value the user table.
+VANTA_PARTITION_ENTRY_s* VantaRTSL_NandGetPartEntry(int PartFlag, UINT32 PartID);
+int VantaRTSL_NandReadPartition(int PartFlag, UINT32 PartID, UINT8* pDataBuf);
+int VantaRTSL_NandReadPartitionPartial(int PartFlag, UINT32 PartID, UINT32 StartPos, UINT32 Size,
+                                       UINT8* pDataBuf);
+int VantaRTSL_NandIsBldMagicCodeSet(void);
+}
+
+#endif

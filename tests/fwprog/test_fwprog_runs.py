@@ -1,0 +1,89 @@
+"""Runs over an earlier run's dump (a programmed one, one cut by a power loss) and the ends of a
+run after a USB boot."""
+import sys
+import unittest
+
+from fwprog_harness import KEYS, FwProgTest, image_block, partition
+
+IC_IALLUIS = 0xD508711F
+ISB = 0xD5033FDF
+
+
+class RepeatedRuns(FwProgTest):
+    def test_second_run_reuses_tables_and_retries_runtime_bad_blocks(self):
+        payload = self.ws.payload()
+        first = self.ws.run_fwprog(payload, "--program-fail", "62")
+        self.assertIn("late developed bad block. <block 62>", first.text())
+        self.assertEqual([b["block"] for b in self.ws.dump_info()["bad_blocks"]], [62])
+
+        second_payload = self.ws.payload(seed=2)
+        second = self.ws.run_fwprog(second_payload)
+        text = second.text()
+        self.assertNotIn("WARNING", text)
+        self.assertIn("runtime bad block <block 62>...\r\n", image_block("sys", text))
+        self.assertIn("\r- Program Terminated: SUCCESS -\r\n", text)
+        info = self.ws.dump_info()
+        # The tables come from flash; SYS_SW's span counts the runtime-bad block once more, so the
+        # partitions placed after it move up by one.
+        self.assertEqual([(partition(info, k)["start_block"], partition(info, k)["block_count"])
+                          for k in ("bld", "sys", "dsp", "rfs")], [(2, 2), (60, 81), (141, 48), (429, 112)])
+        self.assertEqual(info["bad_blocks"], [])
+        body = second_payload.bodies["sys"]
+        self.assertEqual(b"".join(self.ws.read_data(b, 131072) for b in range(60, 68)), body)
+        for key in ("bld", "sys", "lnx", "rfs"):
+            self.assertEqual(partition(info, key)["image_crc"], second_payload.header(key)[0], key)
+
+    def test_power_cut_then_clean_rerun(self):
+        payload = self.ws.payload()
+        cut = self.ws.run_fwprog(payload, "--power-cut-after", "700")
+        self.assertEqual(cut.events["kind"], "power-cut")
+        self.assertEqual(cut.status, 15)
+        self.assertNotIn("Program Terminated", cut.text())
+
+        rerun = self.ws.run_fwprog(payload)
+        self.assertEqual(rerun.status, 0)
+        self.assertIn("\r- Program Terminated: SUCCESS -\r\n", rerun.text())
+        info = self.ws.dump_info()
+        self.assertTrue(info["checks_passed"])
+        for key in ("bld", "atf", "sys", "dsp", "rom", "lnx", "rfs"):
+            self.assertEqual(partition(info, key)["data"], "ok", key)
+
+
+class UsbReturn(FwProgTest):
+    def run_small(self, *extra):
+        return self.ws.run_fwprog(self.ws.payload(), *extra, keys=["atf"])
+
+    def test_ends_of_the_run(self):
+        pair_at_3fc = ["--dram-word", "0x3fc=%#x" % IC_IALLUIS, "--dram-word", "0x400=%#x" % ISB]
+        pair_at_100 = ["--dram-word", "0x100=%#x" % IC_IALLUIS, "--dram-word", "0x104=%#x" % ISB]
+        cases = [  # label, options, run end kind, exit status, address, console line
+            ("no usb boot", ["--command", "0x7e57"], "return", 0, None, None),
+            ("usb, no pair", ["--usb-boot", "--command", "0x7e57"], "jump-boot-rom-usb", 12, 0x400, True),
+            ("usb, pair at 0x100", ["--usb-boot", "--command", "0x7e57"] + pair_at_100, "jump-boot-rom-usb", 12,
+             0x100, True),
+            ("usb, pair across 0x400", ["--usb-boot", "--command", "0x7e57"] + pair_at_3fc, "jump-boot-rom-usb", 12,
+             0x3FC, True),
+            ("usb, stub entry", ["--usb-boot", "--command", "0x7e57", "--dram-word", "0xffffc=0x07000000"] + pair_at_100,
+             "jump-boot-rom-usb", 12, 0x07000000, False),
+            ("usb, other command", ["--usb-boot", "--command", "0x1234"], "soft-reset", 11, None, False),
+            ("usb, no command", ["--usb-boot"], "soft-reset", 11, None, False),
+        ]
+        for label, extra, kind, status, addr, line in cases:
+            with self.subTest(label):
+                run = self.run_small(*extra)
+                self.assertEqual((run.events["kind"], run.status), (kind, status))
+                text = run.text()
+                self.assertIn("\r- Program Terminated: SUCCESS -\r\n" + "\r" * 16, text)
+                if addr is not None:
+                    self.assertEqual(run.events["addr"], addr)
+                if line:
+                    self.assertTrue(text.endswith("VantaFlashFwProg_ReturnToUsb jump to 0x%x\r\n" % addr))
+                    self.assertEqual(run.events["words"].get("UsbSoftDisconnect"), 1)
+                else:
+                    self.assertNotIn("ReturnToUsb", text)
+                    if kind == "jump-boot-rom-usb":
+                        self.assertEqual(run.events["words"].get("UsbSoftDisconnect"), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv)

@@ -1,0 +1,345 @@
+// The load-or-create step at program start, in each of its branches, and its result on a dump
+// as the dump reader shows it.
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "NandTableFixture.h"
+
+namespace {
+
+using nand_test::Pattern;
+using nand_test::RawMain;
+using nand_test::RawSpare;
+
+constexpr UINT32 kMarkedBlk = 500;  // carries a runtime-bad mark that only a stored table knows
+
+class LoadOrCreate : public NandTableTest {
+protected:
+    // Power goes off and on: DRAM forgets, the NAND keeps its contents and the driver starts over.
+    void PowerCycle()
+    {
+        sim::reset();
+        Reconfigure();
+    }
+    // The next program starts on the same powered chip: DRAM keeps the tables.
+    void Reconfigure()
+    {
+        _VantaRTSL_NandCtrl = VANTA_RTSL_NAND_CTRL_s{};
+        ASSERT_EQ(VantaRTSL_NandInit(), 0);
+        ASSERT_EQ(Configure(), 0);
+    }
+    // Tables on flash, with a bad block table of version 3 that marks kMarkedBlk.
+    void StoreTablesWithAMark()
+    {
+        CreateAndWriteTables();
+        VantaRTSL_NandSetBlkMark(kMarkedBlk, VANTA_NAND_BLK_RUNTIME_BAD);
+        ASSERT_EQ(VantaRTSL_NandUpdateBBT(3, UserTable()->NAND_BlkAddrPrimaryBBT, UserTable()->NAND_BlkAddrMirrorBBT), 0);
+    }
+    static void ExpectFreshLayoutInDram()
+    {
+        for (const Place& p : kFreshLayout) {
+            const VANTA_PARTITION_ENTRY_s* e = VantaRTSL_NandGetPartEntry(p.PartFlag, p.Id);
+            EXPECT_EQ(e->StartBlkAddr, p.Start) << p.Name;
+            EXPECT_EQ(e->BlkCount, p.Blocks) << p.Name;
+        }
+        EXPECT_EQ(UserTable()->PtbMagic, VANTA_NAND_USER_PTB_MAGIC);
+    }
+    static bool SysTableOnFlashIsValid()
+    {
+        VANTA_SYS_PARTITION_TABLE_s t;
+        memcpy(&t, RawMain(2).data(), sizeof(t));
+        return t.CRC32 == VantaUtility_Crc32(&t, 592);
+    }
+    static void ExpectCopy(uint32_t Blk, uint8_t Signature, uint8_t Version)
+    {
+        std::vector<uint8_t> Spare = RawSpare(FirstPage(Blk));
+        EXPECT_EQ(Spare[1], Signature) << Blk;
+        EXPECT_EQ(Spare[18], Version) << Blk;
+    }
+};
+
+TEST_F(LoadOrCreate, IntactTablesInDramAreTakenWithoutReadingMore)
+{
+    StoreTablesWithAMark();
+    VantaRTSL_NandSetBlkMark(kMarkedBlk + 1, VANTA_NAND_BLK_RESERVED);  // in DRAM only
+    Reconfigure();
+    sim::nand::reset_counters();
+
+    EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
+
+    EXPECT_EQ(sim::nand::counters().page_reads, 2u);  // the system table page, read twice
+    EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk + 1), VANTA_NAND_BLK_RESERVED);
+    ExpectFreshLayoutInDram();
+}
+
+TEST_F(LoadOrCreate, AfterAPowerCycleTheTablesComeFromFlash)
+{
+    StoreTablesWithAMark();
+    std::vector<uint8_t> UserPage = RawMain(FirstPage(1));
+    PowerCycle();
+
+    EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
+
+    EXPECT_EQ(memcmp(UserTable(), UserPage.data(), 2048), 0);
+    EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD);
+    EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, 3);
+    ExpectFreshLayoutInDram();
+}
+
+TEST_F(LoadOrCreate, ABadSystemTableCreatesEverythingAndTheFlagDecidesWhatIsWritten)
+{
+    for (UINT32 Flag : {0U, 1U}) {
+        sim::nand::use_memory();
+        PowerCycle();
+        VantaRTSL_NandSetWritePtbFlag(Flag);
+
+        EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << Flag;
+
+        ExpectFreshLayoutInDram();
+        ExpectCopy(4095, 0x42, 0);
+        ExpectCopy(4094, 0x33, 0);
+        EXPECT_EQ(SysTableOnFlashIsValid(), Flag != 0) << Flag;
+        EXPECT_EQ(sim::nand::page_blank(FirstPage(1)), Flag == 0) << Flag;
+    }
+}
+
+TEST_F(LoadOrCreate, AUserTableThatIsNotIntactIsNotAdopted)
+{
+    struct Case {
+        const char* What;
+        void (*Spoil)(VANTA_USER_PARTITION_TABLE_s*);
+    };
+    const Case Cases[] = {
+        {"wrong CRC", [](VANTA_USER_PARTITION_TABLE_s* t) { t->Entry[1].StartBlkAddr = 61; }},
+        {"wrong magic", [](VANTA_USER_PARTITION_TABLE_s* t) {
+             t->PtbMagic = 0xffffffffu;
+             t->CRC32 = VantaUtility_Crc32(t, 1228);
+         }},
+    };
+    for (const Case& c : Cases) {
+        for (UINT32 Flag : {0U, 1U}) {
+            sim::nand::use_memory();
+            PowerCycle();
+            StoreTablesWithAMark();
+            VANTA_USER_PARTITION_TABLE_s Spoilt;
+            memcpy(&Spoilt, RawMain(FirstPage(1)).data(), sizeof(Spoilt));
+            c.Spoil(&Spoilt);
+            sim::nand::erase_raw(1);
+            sim::nand::program_raw(FirstPage(1), reinterpret_cast<uint8_t*>(&Spoilt), nullptr);
+            PowerCycle();
+            VantaRTSL_NandSetWritePtbFlag(Flag);
+
+            EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << c.What << " " << Flag;
+
+            ExpectFreshLayoutInDram();
+            // The bad block table was created anew: the stored mark is gone.
+            EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_GOOD) << c.What;
+            ExpectCopy(4095, 0x42, 0);
+            bool Rewritten = memcmp(RawMain(FirstPage(1)).data(), &Spoilt, 2048) != 0;
+            EXPECT_EQ(Rewritten, Flag != 0) << c.What << " " << Flag;
+        }
+    }
+}
+
+TEST_F(LoadOrCreate, TheMirrorServesWhenThePrimaryCannotBeUsed)
+{
+    struct Case {
+        const char* What;
+        void (*Spoil)();
+    };
+    const Case Cases[] = {
+        {"uncorrectable primary", [] { sim::nand::inject_ecc_error(FirstPage(4095)); }},
+        {"erased primary", [] { sim::nand::erase_raw(4095); }},
+    };
+    for (const Case& c : Cases) {
+        sim::nand::use_memory();
+        PowerCycle();
+        StoreTablesWithAMark();
+        PowerCycle();
+        c.Spoil();
+
+        EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << c.What;
+
+        EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD) << c.What;
+        EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, 3) << c.What;
+    }
+}
+
+TEST_F(LoadOrCreate, WithoutAUsableCopyTheTableIsCreatedAndWritten)
+{
+    struct Case {
+        const char* What;
+        INT32 Primary;
+        INT32 Mirror;
+        bool Unreadable;
+    };
+    const Case Cases[] = {
+        {"both copies unreadable", 4095, 4094, true},
+        {"copy addresses outside the device or at block 0", 0, 5000, false},
+        {"no copies", -1, -1, false},
+    };
+    std::vector<uint8_t> Bst = Pattern(2048, 1);
+    for (const Case& c : Cases) {
+        sim::nand::use_memory();
+        PowerCycle();
+        sim::nand::program_raw(0, Bst.data(), nullptr);
+        StoreTablesWithAMark();
+        UserTable()->NAND_BlkAddrPrimaryBBT = c.Primary;
+        UserTable()->NAND_BlkAddrMirrorBBT = c.Mirror;
+        ASSERT_EQ(VantaRTSL_NandWriteUserPartitionTable(NULL), 0);
+        PowerCycle();
+        if (c.Unreadable) {
+            sim::nand::inject_ecc_error(FirstPage(4095));
+            sim::nand::inject_ecc_error(FirstPage(4094));
+        }
+
+        EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << c.What;
+
+        EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_GOOD) << c.What;
+        EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, 4095) << c.What;
+        EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 4094) << c.What;
+        ExpectCopy(4095, 0x42, 0);
+        ExpectCopy(4094, 0x33, 0);
+        EXPECT_EQ(RawMain(0), Bst) << c.What;
+    }
+}
+
+TEST_F(LoadOrCreate, AnUnreadableUserTableFailsAndKeepsTheDramTable)
+{
+    StoreTablesWithAMark();
+    PowerCycle();
+    sim::nand::inject_ecc_error(FirstPage(1));
+    memset(Bbt(), 0x55, VANTA_NAND_BBT_BYTE_SIZE);
+    sim::nand::reset_counters();
+
+    EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), -1);
+
+    EXPECT_EQ(Bbt()[100], 0x55);
+    EXPECT_EQ(sim::nand::counters().block_erases, 0u);
+}
+
+TEST_F(LoadOrCreate, APartitionLayoutThatDoesNotFitIsNeverWritten)
+{
+    for (uint32_t Blk = 600; Blk <= 4090; Blk++) {
+        sim::nand::mark_factory_bad(Blk);
+    }
+    VantaRTSL_NandSetWritePtbFlag(1);
+
+    EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), -1);
+
+    EXPECT_TRUE(sim::nand::page_blank(2));
+    EXPECT_TRUE(sim::nand::page_blank(FirstPage(1)));
+    ExpectCopy(4095, 0x42, 0);
+    ExpectCopy(4094, 0x33, 0);
+}
+
+// ---- On a dump, through the dump reader -----------------------------------------------------
+
+class LoadOrCreateOnDump : public LoadOrCreate {
+protected:
+    void SetUp() override
+    {
+        LoadOrCreate::SetUp();
+        char Dir[] = "/tmp/vanta_dump_XXXXXX";
+        ASSERT_NE(mkdtemp(Dir), nullptr);
+        dir_ = Dir;
+        path_ = dir_ + "/nand.bin";
+        ASSERT_TRUE(sim::nand::open_dump(path_));
+        PowerCycle();
+    }
+    void TearDown() override
+    {
+        sim::nand::use_memory();
+        unlink(path_.c_str());
+        rmdir(dir_.c_str());
+    }
+
+    // The reader's JSON report and exit status.
+    std::string Read(int* Status)
+    {
+        EXPECT_TRUE(sim::nand::sync_dump());
+        char Self[4096] = {};
+        EXPECT_GT(readlink("/proc/self/exe", Self, sizeof(Self) - 1), 0);
+        std::string Exe = std::string(Self);
+        std::string Reader = Exe.substr(0, Exe.rfind('/')) + "/../tools/nand_dump_reader";
+        EXPECT_EQ(access(Reader.c_str(), X_OK), 0) << "build the nand_dump_reader target: " << Reader;
+        FILE* Pipe = popen((Reader + " --json " + path_).c_str(), "r");
+        std::string Out;
+        char Buf[4096];
+        size_t n;
+        while (Pipe != nullptr && (n = fread(Buf, 1, sizeof(Buf), Pipe)) > 0) {
+            Out.append(Buf, n);
+        }
+        int Raw = Pipe != nullptr ? pclose(Pipe) : -1;
+        *Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
+        return Out;
+    }
+    static std::string PlaceText(const Place& p)
+    {
+        return "\"name\": \"" + std::string(p.Name) + "\", \"start_block\": " + std::to_string(p.Start) +
+               ", \"block_count\": " + std::to_string(p.Blocks) + ",";
+    }
+
+    std::string dir_;
+    std::string path_;
+};
+
+TEST_F(LoadOrCreateOnDump, AFreshDumpGetsTheBoardLayoutAndFactoryBadBlocksMoveIt)
+{
+    VantaRTSL_NandSetWritePtbFlag(1);
+    ASSERT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
+    int Status = -1;
+    std::string Report = Read(&Status);
+    EXPECT_EQ(Status, 0) << Report;
+    EXPECT_NE(Report.find("\"checks_passed\": true"), std::string::npos) << Report;
+    EXPECT_NE(Report.find("\"bbt_in_use\": \"primary\""), std::string::npos) << Report;
+    EXPECT_NE(Report.find("\"bad_blocks\": []"), std::string::npos) << Report;
+    EXPECT_NE(Report.find("\"bbt_primary_block\": 4095, \"bbt_mirror_block\": 4094"), std::string::npos) << Report;
+    for (const Place& p : kFreshLayout) {
+        EXPECT_NE(Report.find(PlaceText(p)), std::string::npos) << PlaceText(p) << "\n" << Report;
+    }
+
+    // The same device with factory-bad blocks inside spans, and the top block bad, from scratch.
+    for (uint32_t Blk = 0; Blk < sim::nand::kBlocks; Blk++) {
+        sim::nand::erase_raw(Blk);
+    }
+    for (uint32_t Blk : {3u, 100u, 4095u}) {
+        sim::nand::mark_factory_bad(Blk, Blk == 100);
+    }
+    PowerCycle();
+    VantaRTSL_NandSetWritePtbFlag(1);
+    ASSERT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
+    Report = Read(&Status);
+    EXPECT_EQ(Status, 0) << Report;
+    EXPECT_NE(Report.find("\"bad_blocks\": [{\"block\": 3, \"mark\": \"factory-bad\"}, {\"block\": 100, \"mark\": "
+                          "\"factory-bad\"}, {\"block\": 4095, \"mark\": \"factory-bad\"}]"),
+              std::string::npos)
+        << Report;
+    EXPECT_NE(Report.find("\"factory_marked_blocks\": [3, 100, 4095]"), std::string::npos) << Report;
+    EXPECT_NE(Report.find("\"bbt_primary_block\": 4094, \"bbt_mirror_block\": 4093"), std::string::npos) << Report;
+    const Place Moved[] = {
+        {0, 1, "BOOTLOADER", 2, 3}, {0, 2, "FW_UPDATER", 5, 48}, {1, 1, "SYS_SW", 61, 81},
+        {1, 2, "DSP_uCode", 142, 48}, {1, 10, "DRIVE_A", 684, 52},
+    };
+    for (const Place& p : Moved) {
+        EXPECT_NE(Report.find(PlaceText(p)), std::string::npos) << PlaceText(p) << "\n" << Report;
+    }
+}
+
+TEST_F(LoadOrCreateOnDump, TheReaderFlagsADamagedTable)
+{
+    VantaRTSL_NandSetWritePtbFlag(1);
+    ASSERT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
+    uint8_t Zero[2048] = {};
+    sim::nand::program_raw(FirstPage(1), Zero, nullptr);  // clears the user table's bits
+    int Status = -1;
+    std::string Report = Read(&Status);
+    EXPECT_EQ(Status, 1) << Report;
+    EXPECT_NE(Report.find("\"crc_ok\": false, \"magic\": 0, \"magic_ok\": false"), std::string::npos) << Report;
+    EXPECT_NE(Report.find("\"crc_ok\": true, \"blk_byte_size\": 131072"), std::string::npos) << Report;
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// The bad block table: mark packing, good-block searches, creation from the factory marks and
+// the two stored copies.
+#include <functional>
+
+#include "NandTableFixture.h"
+
+namespace {
+
+using nand_test::Pattern;
+using nand_test::RawMain;
+using nand_test::RawSpare;
+
+constexpr uint8_t kPrimarySig = 0x42;
+constexpr uint8_t kMirrorSig = 0x33;
+constexpr uint32_t kSigOffset = 1;
+constexpr uint32_t kVersionOffset = 18;
+
+class NandBbt : public NandTableTest {
+protected:
+    void SetUp() override
+    {
+        NandTableTest::SetUp();
+        memset(Bbt(), 0xff, VANTA_NAND_BBT_BYTE_SIZE);
+    }
+};
+
+TEST_F(NandBbt, MarksArePackedTwoBitsPerBlockAfterTwentyUnusedMarks)
+{
+    for (UINT32 Blk = 0; Blk < _VantaRTSL_NandCtrl.TotalNumBlk; Blk++) {
+        ASSERT_EQ(VantaRTSL_NandGetBlkMark(Blk), VANTA_NAND_BLK_GOOD) << Blk;
+    }
+    struct Case {
+        UINT32 Blk;
+        int Mark;
+        UINT32 Byte;  // (Blk + 20) / 4
+        uint8_t Value;
+    };
+    const Case Cases[] = {
+        {0, VANTA_NAND_BLK_FACTORY_BAD, 5, 0xfc},
+        {3, VANTA_NAND_BLK_RUNTIME_BAD, 5, 0x7f},
+        {12, VANTA_NAND_BLK_RESERVED, 8, 0xfe},
+        {4095, 4 + VANTA_NAND_BLK_RUNTIME_BAD, 1028, 0x7f},  // only the low two bits are kept
+    };
+    for (const Case& c : Cases) {
+        memset(Bbt(), 0xff, VANTA_NAND_BBT_BYTE_SIZE);
+        EXPECT_EQ(VantaRTSL_NandSetBlkMark(c.Blk, c.Mark), 0);
+        EXPECT_EQ(VantaRTSL_NandGetBlkMark(c.Blk), c.Mark & 3) << c.Blk;
+        EXPECT_EQ(Bbt()[c.Byte], c.Value) << c.Blk;
+        for (UINT32 i = 0; i < VANTA_NAND_BBT_BYTE_SIZE; i++) {
+            if (i != c.Byte) {
+                ASSERT_EQ(Bbt()[i], 0xff) << "block " << c.Blk << " touched byte " << i;
+            }
+        }
+    }
+}
+
+TEST_F(NandBbt, BlocksBeyondTheDeviceAreNeverGoodAndCannotBeMarked)
+{
+    for (UINT32 Blk : {4096U, 8191U, 8192U, 0xffffffffU}) {
+        EXPECT_EQ(VantaRTSL_NandGetBlkMark(Blk), VANTA_NAND_BLK_FACTORY_BAD) << Blk;
+        EXPECT_EQ(VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_RUNTIME_BAD), -1) << Blk;
+    }
+    uint8_t After[8];
+    memcpy(After, Bbt() + VANTA_NAND_BBT_BYTE_SIZE, sizeof(After));
+    EXPECT_EQ(VantaRTSL_NandSetBlkMark(8192 + 40, 0), -1);
+    EXPECT_EQ(memcmp(After, Bbt() + VANTA_NAND_BBT_BYTE_SIZE, sizeof(After)), 0);
+}
+
+TEST_F(NandBbt, SearchesSkipEveryMarkButGood)
+{
+    VantaRTSL_NandSetBlkMark(10, VANTA_NAND_BLK_FACTORY_BAD);
+    VantaRTSL_NandSetBlkMark(11, VANTA_NAND_BLK_RUNTIME_BAD);
+    VantaRTSL_NandSetBlkMark(12, VANTA_NAND_BLK_RESERVED);
+    VantaRTSL_NandSetBlkMark(4095, VANTA_NAND_BLK_FACTORY_BAD);
+    struct Case {
+        const char* What;
+        int Result;
+        int Expected;
+    };
+    const Case Cases[] = {
+        {"forward over bad and reserved", VantaRTSL_NandFindGoodBlkForward(10), 13},
+        {"forward from a good block", VantaRTSL_NandFindGoodBlkForward(4094), 4094},
+        {"forward past the last good block", VantaRTSL_NandFindGoodBlkForward(4095), -1},
+        {"forward from the device end", VantaRTSL_NandFindGoodBlkForward(4096), -1},
+        {"backward over bad and reserved", VantaRTSL_NandFindGoodBlkBackward(12), 9},
+        {"backward from the top", VantaRTSL_NandFindGoodBlkBackward(4095), 4094},
+        {"backward from beyond the device", VantaRTSL_NandFindGoodBlkBackward(0xffffffffU), 4094},
+        {"backward from a good block 0", VantaRTSL_NandFindGoodBlkBackward(0), 0},
+        {"mark search for reserved", VantaRTSL_NandFindMarkBlkForward(0, VANTA_NAND_BLK_RESERVED), 12},
+        {"mark search for runtime bad", VantaRTSL_NandFindMarkBlkForward(0, VANTA_NAND_BLK_RUNTIME_BAD), 11},
+        {"mark search for factory bad after 10", VantaRTSL_NandFindMarkBlkForward(11, VANTA_NAND_BLK_FACTORY_BAD),
+         4095},
+        {"mark search beyond the device", VantaRTSL_NandFindMarkBlkForward(4096, VANTA_NAND_BLK_FACTORY_BAD), -1},
+    };
+    for (const Case& c : Cases) {
+        EXPECT_EQ(c.Result, c.Expected) << c.What;
+    }
+    VantaRTSL_NandSetBlkMark(0, VANTA_NAND_BLK_RUNTIME_BAD);
+    EXPECT_EQ(VantaRTSL_NandFindGoodBlkBackward(0), -1);
+}
+
+TEST_F(NandBbt, CreationTakesTheFactoryMarksOfBothFirstPagesAndWritesBothCopies)
+{
+    sim::nand::mark_factory_bad(7);
+    sim::nand::mark_factory_bad(9, true);  // page 1 alone carries the mark
+    sim::nand::mark_factory_bad(4095);
+    _VantaRTSL_NandCtrl.BbtVersion = 5;
+
+    ASSERT_EQ(VantaRTSL_NandCreateBBT(), 0);
+
+    for (UINT32 Blk = 0; Blk < 4096; Blk++) {
+        bool Bad = Blk == 7 || Blk == 9 || Blk == 4095;
+        ASSERT_EQ(VantaRTSL_NandGetBlkMark(Blk), Bad ? VANTA_NAND_BLK_FACTORY_BAD : VANTA_NAND_BLK_GOOD) << Blk;
+    }
+    EXPECT_EQ(Bbt()[0], 0xff);  // the 40 bits before block 0 are ones
+    EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, 4094);
+    EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 4093);
+    EXPECT_EQ(SysTable()->NAND_SignaturePrimaryBBT, 0x32746242u);
+    EXPECT_EQ(SysTable()->NAND_SignatureMirrorBBT, 0x42627433u);
+    EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, 0);
+
+    struct Copy {
+        uint32_t Blk;
+        uint8_t Sig;
+    };
+    for (const Copy& c : {Copy{4094, kPrimarySig}, Copy{4093, kMirrorSig}}) {
+        std::vector<uint8_t> Main = RawMain(FirstPage(c.Blk));
+        std::vector<uint8_t> Spare = RawSpare(FirstPage(c.Blk));
+        EXPECT_EQ(memcmp(Main.data(), Bbt(), Main.size()), 0) << c.Blk;
+        for (uint32_t i = 0; i < Spare.size(); i++) {
+            uint8_t Want = (i == kSigOffset) ? c.Sig : (i == kVersionOffset) ? 0 : 0xff;
+            EXPECT_EQ(Spare[i], Want) << "block " << c.Blk << " spare byte " << i;
+        }
+        EXPECT_TRUE(sim::nand::page_blank(FirstPage(c.Blk) + 1)) << c.Blk;
+    }
+}
+
+TEST_F(NandBbt, CreationOnADeviceWithoutGoodBlocksWritesNothing)
+{
+    for (uint32_t Blk = 0; Blk < 4096; Blk++) {
+        sim::nand::mark_factory_bad(Blk);
+    }
+    sim::nand::reset_counters();
+    EXPECT_EQ(VantaRTSL_NandCreateBBT(), 0);
+    EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, -1);
+    EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, -1);
+    EXPECT_EQ(sim::nand::counters().block_erases, 0u);
+    EXPECT_EQ(sim::nand::counters().page_programs, 0u);
+}
+
+TEST_F(NandBbt, CreationReportsAFailingWriteAndLeavesTheMirrorAlone)
+{
+    sim::nand::inject_erase_failure(4095);
+    sim::nand::program_raw(FirstPage(4094), Pattern(2048, 1).data(), nullptr);
+    EXPECT_EQ(VantaRTSL_NandCreateBBT(), -1);
+    EXPECT_EQ(RawMain(FirstPage(4094)), Pattern(2048, 1));
+}
+
+TEST_F(NandBbt, UpdateRewritesOnlyCopiesInsideTheDevice)
+{
+    SysTable()->NAND_SignaturePrimaryBBT = VANTA_NAND_BBT_SIGNATURE_PRIMARY;
+    SysTable()->NAND_SignatureMirrorBBT = VANTA_NAND_BBT_SIGNATURE_MIRROR;
+    std::vector<uint8_t> Bootstrap = Pattern(2048, 3);
+    sim::nand::program_raw(0, Bootstrap.data(), nullptr);
+    sim::nand::reset_counters();
+
+    struct Case {
+        int Primary;
+        int Mirror;
+    };
+    for (const Case& c : {Case{-1, -1}, Case{0, 0}, Case{4096, -7}}) {
+        EXPECT_EQ(VantaRTSL_NandUpdateBBT(1, c.Primary, c.Mirror), 0) << c.Primary << "/" << c.Mirror;
+    }
+    EXPECT_EQ(sim::nand::counters().block_erases, 0u);
+    EXPECT_EQ(RawMain(0), Bootstrap);
+
+    VantaRTSL_NandSetBlkMark(33, VANTA_NAND_BLK_RUNTIME_BAD);
+    EXPECT_EQ(VantaRTSL_NandUpdateBBT(0x1a7, 100, 101), 0);
+    EXPECT_EQ(RawSpare(FirstPage(100))[kVersionOffset], 0xa7);  // the low byte of the version
+    EXPECT_EQ(RawSpare(FirstPage(101))[kSigOffset], kMirrorSig);
+    EXPECT_EQ(memcmp(RawMain(FirstPage(101)).data(), Bbt(), 2048), 0);
+}
+
+TEST_F(NandBbt, UpdateStopsAtTheFirstFailingStep)
+{
+    SysTable()->NAND_SignaturePrimaryBBT = VANTA_NAND_BBT_SIGNATURE_PRIMARY;
+    SysTable()->NAND_SignatureMirrorBBT = VANTA_NAND_BBT_SIGNATURE_MIRROR;
+    sim::nand::inject_program_failure(200);
+    EXPECT_EQ(VantaRTSL_NandUpdateBBT(0, 200, 201), -1);
+    EXPECT_TRUE(sim::nand::page_blank(FirstPage(201)));
+    EXPECT_EQ(VantaRTSL_NandUpdateBBT(0, 202, 200), -1);
+    EXPECT_EQ(RawSpare(FirstPage(202))[kSigOffset], kPrimarySig);
+}
+
+TEST_F(NandBbt, LoadTakesOnlyACopyThatReadsCleanlyAndCarriesItsSignature)
+{
+    SysTable()->NAND_SignaturePrimaryBBT = VANTA_NAND_BBT_SIGNATURE_PRIMARY;
+    SysTable()->NAND_SignatureMirrorBBT = VANTA_NAND_BBT_SIGNATURE_MIRROR;
+    UserTable()->NAND_BlkAddrPrimaryBBT = 300;
+    UserTable()->NAND_BlkAddrMirrorBBT = 301;
+    VantaRTSL_NandSetBlkMark(44, VANTA_NAND_BLK_RUNTIME_BAD);
+    ASSERT_EQ(VantaRTSL_NandUpdateBBT(9, 300, 301), 0);
+    std::vector<uint8_t> Stored(Bbt(), Bbt() + VANTA_NAND_BBT_BYTE_SIZE);
+
+    // A DRAM table that differs everywhere shows whether a load replaced it.
+    auto Scramble = [&] {
+        memset(Bbt(), 0x55, VANTA_NAND_BBT_BYTE_SIZE);
+        _VantaRTSL_NandCtrl.BbtVersion = 0;
+    };
+    Scramble();
+    EXPECT_EQ(VantaRTSL_NandLoadBBT(301), 0);
+    EXPECT_EQ(VantaRTSL_NandGetBlkMark(44), VANTA_NAND_BLK_RUNTIME_BAD);
+    EXPECT_EQ(VantaRTSL_NandGetBlkMark(45), VANTA_NAND_BLK_GOOD);
+    EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, 9);
+    EXPECT_EQ(std::vector<uint8_t>(Bbt(), Bbt() + VANTA_NAND_BBT_BYTE_SIZE), Stored);
+
+    struct Refused {
+        const char* What;
+        std::function<void()> Arrange;
+        UINT32 Blk;
+    };
+    const Refused Cases[] = {
+        {"an erased block", [] {}, 302},
+        {"the mirror's signature in the primary's block",
+         [] { UserTable()->NAND_BlkAddrPrimaryBBT = 301; UserTable()->NAND_BlkAddrMirrorBBT = 300; }, 301},
+        {"an uncorrectable page",
+         [] {
+             UserTable()->NAND_BlkAddrPrimaryBBT = 300;
+             UserTable()->NAND_BlkAddrMirrorBBT = 301;
+             sim::nand::inject_ecc_error(FirstPage(300));
+         },
+         300},
+        {"block 0", [] {}, 0},
+        {"a block beyond the device", [] {}, 4096},
+    };
+    for (const Refused& c : Cases) {
+        c.Arrange();
+        Scramble();
+        EXPECT_NE(VantaRTSL_NandLoadBBT(c.Blk), 0) << c.What;
+        EXPECT_EQ(Bbt()[100], 0x55) << c.What;
+        EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, 0) << c.What;
+    }
+}
+
+TEST_F(NandBbt, WithoutADeviceRecordNothingIsTouched)
+{
+    _VantaRTSL_NandCtrl.pNandDevInfo = NULL;
+    sim::nand::reset_counters();
+    EXPECT_EQ(VantaRTSL_NandCreateBBT(), -1);
+    EXPECT_EQ(VantaRTSL_NandLoadBBT(300), -1);
+    EXPECT_EQ(VantaRTSL_NandUpdateBBT(0, 300, 301), -1);
+    EXPECT_EQ(Bbt()[6], 0xff);
+    EXPECT_EQ(sim::nand::counters().block_erases + sim::nand::counters().page_reads, 0u);
+}
+
+}  // namespace

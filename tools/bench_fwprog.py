@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Benchmark of the host flash programmer: programs a payload the size of a real one (about
+40 MB) into a fresh NAND dump and compares the run with a plain copy-and-compare of the same
+bytes on this machine (the floor).
+
+usage: bench_fwprog.py BUILD_DIR   (e.g. build/host)
+"""
+import json
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SIZES = {"bst": 2000, "bld": 200000, "pba": 2500000, "atf": 300000, "sys": 9000000, "dsp": 5000000,
+         "rom": 10000000, "lnx": 6500000, "rfs": 7000000}
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    build = sys.argv[1]
+    fwprog = os.path.join(build, "ssp/fwprog/VantaFlashFwProg")
+    packer = os.path.join(build, "tools/vanta_image_pack")
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fwprog"))
+    os.environ.setdefault("VANTA_FWPROG", fwprog)
+    os.environ.setdefault("VANTA_IMAGE_PACK", packer)
+    os.environ.setdefault("VANTA_NAND_DUMP_READER", os.path.join(build, "tools/nand_dump_reader"))
+    from fwprog_harness import Payload  # noqa: E402
+
+    work = tempfile.mkdtemp(prefix="fwprog-bench-")
+    try:
+        payload = Payload(work, sizes=SIZES)
+        total = sum(len(b) for b in payload.bodies.values())
+        nand = os.path.join(work, "nand.bin")
+        events = os.path.join(work, "events.json")
+        args = [fwprog, "--nand", nand, "--events", events] + payload.args()
+        start = time.perf_counter()
+        proc = subprocess.run(args, stdout=subprocess.DEVNULL, check=False)
+        wall = time.perf_counter() - start
+        if proc.returncode != 0:
+            sys.exit("programming run ended with status %d" % proc.returncode)
+
+        # The floor: copy every body page by page into a file-backed buffer and compare it back.
+        floor_file = os.path.join(work, "floor.bin")
+        start = time.perf_counter()
+        with open(floor_file, "w+b") as f:
+            for body in payload.bodies.values():
+                for at in range(0, len(body), 2048):
+                    page = body[at:at + 2048]
+                    f.write(page)
+            f.flush()
+            f.seek(0)
+            for body in payload.bodies.values():
+                for at in range(0, len(body), 2048):
+                    page = body[at:at + 2048]
+                    if f.read(len(page)) != page:
+                        sys.exit("floor compare failed")
+        floor = time.perf_counter() - start
+
+        with open(events) as f:
+            end = json.load(f)
+        words = end.get("words", {})
+        print("payload bytes          %d (%.1f MB)" % (total, total / 1e6))
+        print("wall time              %.3f s" % wall)
+        print("pages programmed       %d" % words["nand.page_programs"])
+        print("pages read (compared)  %d" % words["nand.page_reads"])
+        print("blocks erased          %d" % words["nand.block_erases"])
+        print("model device time      %.3f s" % (words["nand.device_ns"] / 1e9))
+        print("copy-and-compare floor %.3f s" % floor)
+        print("ratio run / floor      %.1f" % (wall / floor if floor > 0 else float("inf")))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,456 @@
+// Reads a raw dump of the board's NAND (4096 blocks x 64 pages, each page 2048 main bytes then
+// 64 spare bytes) straight from the file and shows what the firmware left on it: the system
+// and user partition tables with their CRC checks, the bad block table's two copies and its
+// bad blocks, the factory marks, and every partition's place and stored image (whose CRC-32 is
+// checked against the table).
+//
+//   nand_dump_reader [--json] DUMP
+//
+// Exit status: 0 when every check passes, 1 when one fails, 2 when the dump cannot be read.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "VantaRTSL_NAND_BBM.h"
+#include "VantaRTSL_NAND_Partition.h"
+#include "VantaUtility.h"
+
+namespace {
+
+// The board device and the places the firmware derives from it.
+constexpr uint32_t kNumBlocks = 4096;
+constexpr uint32_t kPagesPerBlock = 64;
+constexpr uint32_t kMainBytes = 2048;
+constexpr uint32_t kSpareBytes = 64;
+constexpr uint32_t kPageBytes = kMainBytes + kSpareBytes;
+constexpr uint64_t kDumpBytes = static_cast<uint64_t>(kNumBlocks) * kPagesPerBlock * kPageBytes;
+constexpr uint32_t kBadBlkMarkOffset = 0;
+constexpr uint32_t kBbtSignatureOffset = 1;
+constexpr uint32_t kBbtVersionOffset = 18;
+constexpr uint32_t kSysTablePage = 2;  // after the two bootstrap pages of block 0
+
+class Dump {
+public:
+    bool open(const char* path)
+    {
+        fd_ = ::open(path, O_RDONLY);
+        if (fd_ < 0) {
+            fprintf(stderr, "nand_dump_reader: cannot open %s: %s\n", path, strerror(errno));
+            return false;
+        }
+        struct stat st {};
+        if (fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) != kDumpBytes) {
+            fprintf(stderr, "nand_dump_reader: %s is not a dump of %llu bytes\n", path,
+                    static_cast<unsigned long long>(kDumpBytes));
+            return false;
+        }
+        return true;
+    }
+    ~Dump()
+    {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    // Main area (Spare false) or spare area of one page.
+    void read(uint32_t block, uint32_t page, bool spare, uint8_t* out) const
+    {
+        uint64_t at = (static_cast<uint64_t>(block) * kPagesPerBlock + page) * kPageBytes + (spare ? kMainBytes : 0);
+        size_t want = spare ? kSpareBytes : kMainBytes;
+        if (pread(fd_, out, want, static_cast<off_t>(at)) != static_cast<ssize_t>(want)) {
+            memset(out, 0xff, want);
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
+
+const char* kMarkNames[4] = {"factory-bad", "runtime-bad", "reserved", "good"};
+
+struct BbtCopy {
+    int32_t block = -1;
+    bool exists = false;        // the user table names a block that can hold a copy
+    bool signature_ok = false;
+    uint8_t signature = 0xff;
+    uint8_t version = 0xff;
+    std::vector<uint8_t> table;  // the DRAM image the copy loads into
+};
+
+struct EntryView {
+    const char* table;
+    uint32_t id;
+    VANTA_PARTITION_ENTRY_s entry;
+    std::string data;  // check of the stored image: "ok", "mismatch", "short" or "-"
+    uint32_t data_crc = 0;
+};
+
+struct Report {
+    VANTA_SYS_PARTITION_TABLE_s sys;
+    bool sys_crc_ok = false;
+    uint32_t sys_crc = 0;
+    bool user_read = false;
+    VANTA_USER_PARTITION_TABLE_s user;
+    bool user_crc_ok = false;
+    bool user_magic_ok = false;
+    uint32_t user_crc = 0;
+    BbtCopy primary;
+    BbtCopy mirror;
+    const BbtCopy* in_use = nullptr;  // the copy the firmware would load
+    std::vector<uint32_t> factory_marked;
+    std::vector<EntryView> entries;
+};
+
+int mark_of(const std::vector<uint8_t>& table, uint32_t block)
+{
+    uint32_t index = block + VANTA_NAND_BBT_FIRST_MARK;
+    return (table[index / 4] >> ((index % 4) * 2)) & 3;
+}
+
+BbtCopy read_bbt_copy(const Dump& dump, int32_t block, uint8_t signature)
+{
+    BbtCopy copy;
+    copy.block = block;
+    copy.exists = block >= 1 && block < static_cast<int32_t>(kNumBlocks);
+    if (!copy.exists) {
+        return copy;
+    }
+    uint8_t spare[kSpareBytes];
+    dump.read(static_cast<uint32_t>(block), 0, true, spare);
+    copy.signature = spare[kBbtSignatureOffset];
+    copy.version = spare[kBbtVersionOffset];
+    copy.signature_ok = copy.signature == signature;
+    copy.table.assign(VANTA_NAND_BBT_BYTE_SIZE, 0xff);
+    dump.read(static_cast<uint32_t>(block), 0, false, copy.table.data());
+    return copy;
+}
+
+// CRC-32 of the image as the readers load it: from page 0 of each good block of the span.
+std::string check_image(const Dump& dump, const BbtCopy* bbt, const VANTA_PARTITION_ENTRY_s& e, uint32_t* crc_out)
+{
+    if (e.ActualByteSize == 0 || e.ActualByteSize == 0xffffffffu || e.ImageCRC32 == 0xffffffffu) {
+        return "-";
+    }
+    uint32_t crc = 0xffffffffu;
+    uint32_t left = e.ActualByteSize;
+    uint8_t page_buf[kMainBytes];
+    uint64_t end = static_cast<uint64_t>(e.StartBlkAddr) + e.BlkCount;
+    for (uint64_t b = e.StartBlkAddr; b < end && b < kNumBlocks && left > 0; b++) {
+        uint32_t block = static_cast<uint32_t>(b);
+        if (bbt != nullptr && mark_of(bbt->table, block) != VANTA_NAND_BLK_GOOD) {
+            continue;
+        }
+        for (uint32_t p = 0; p < kPagesPerBlock && left > 0; p++) {
+            dump.read(block, p, false, page_buf);
+            uint32_t n = left < kMainBytes ? left : kMainBytes;
+            crc = VantaUtility_Crc32Add(page_buf, n, crc);
+            left -= n;
+        }
+    }
+    *crc_out = crc ^ 0xffffffffu;
+    if (left > 0) {
+        return "short";
+    }
+    return *crc_out == e.ImageCRC32 ? "ok" : "mismatch";
+}
+
+Report read_report(const Dump& dump)
+{
+    Report r;
+    uint8_t page[kMainBytes];
+
+    dump.read(0, kSysTablePage, false, page);
+    memcpy(&r.sys, page, sizeof(r.sys));
+    r.sys_crc = VantaUtility_Crc32(&r.sys, VANTA_NAND_SYS_PTB_CRC_SIZE);
+    r.sys_crc_ok = r.sys_crc == r.sys.CRC32;
+
+    if (r.sys.BlkAddrUserPTB >= 1 && r.sys.BlkAddrUserPTB < kNumBlocks) {
+        dump.read(r.sys.BlkAddrUserPTB, 0, false, page);
+        memcpy(&r.user, page, sizeof(r.user));
+        r.user_read = true;
+        r.user_crc = VantaUtility_Crc32(&r.user, VANTA_NAND_USER_PTB_CRC_SIZE);
+        r.user_crc_ok = r.user_crc == r.user.CRC32;
+        r.user_magic_ok = r.user.PtbMagic == VANTA_NAND_USER_PTB_MAGIC;
+        r.primary = read_bbt_copy(dump, r.user.NAND_BlkAddrPrimaryBBT,
+                                  static_cast<uint8_t>(VANTA_NAND_BBT_SIGNATURE_PRIMARY));
+        r.mirror = read_bbt_copy(dump, r.user.NAND_BlkAddrMirrorBBT,
+                                 static_cast<uint8_t>(VANTA_NAND_BBT_SIGNATURE_MIRROR));
+        if (r.primary.signature_ok) {
+            r.in_use = &r.primary;
+        } else if (r.mirror.signature_ok) {
+            r.in_use = &r.mirror;
+        }
+    }
+
+    uint8_t spare0[kSpareBytes];
+    uint8_t spare1[kSpareBytes];
+    for (uint32_t b = 0; b < kNumBlocks; b++) {
+        dump.read(b, 0, true, spare0);
+        dump.read(b, 1, true, spare1);
+        if (spare0[kBadBlkMarkOffset] != 0xff || spare1[kBadBlkMarkOffset] != 0xff) {
+            r.factory_marked.push_back(b);
+        }
+    }
+
+    for (uint32_t id = 0; id < VANTA_NUM_SYS_PARTITION; id++) {
+        EntryView v{"system", id, r.sys.Entry[id], "-"};
+        if (r.sys_crc_ok) {
+            v.data = check_image(dump, r.in_use, v.entry, &v.data_crc);
+        }
+        r.entries.push_back(v);
+    }
+    if (r.user_read) {
+        for (uint32_t id = 0; id < VANTA_NUM_USER_PARTITION; id++) {
+            EntryView v{"user", id, r.user.Entry[id], "-"};
+            if (r.user_crc_ok) {
+                v.data = check_image(dump, r.in_use, v.entry, &v.data_crc);
+            }
+            r.entries.push_back(v);
+        }
+    }
+    return r;
+}
+
+bool all_checks_pass(const Report& r)
+{
+    bool ok = r.sys_crc_ok && r.user_crc_ok && r.user_magic_ok && r.in_use != nullptr;
+    ok = ok && (!r.primary.exists || r.primary.signature_ok) && (!r.mirror.exists || r.mirror.signature_ok);
+    for (const EntryView& v : r.entries) {
+        ok = ok && (v.data == "-" || v.data == "ok");
+    }
+    return ok;
+}
+
+std::string entry_name(const VANTA_PARTITION_ENTRY_s& e)
+{
+    size_t n = strnlen(reinterpret_cast<const char*>(e.PartitionName), sizeof(e.PartitionName));
+    return std::string(reinterpret_cast<const char*>(e.PartitionName), n);
+}
+
+std::string attribute_text(VANTA_PARTITION_ATTR_u a)
+{
+    if (a.Data == 0xffffffffu) {
+        return "";
+    }
+    static const struct {
+        uint32_t bit;
+        const char* name;
+    } kFlags[] = {{0, "RO"}, {1, "WP"}, {2, "CMP"}, {3, "EXE"}, {4, "FTL"}, {30, "ERASED"}, {31, "INVALID"}};
+    std::string text;
+    for (const auto& f : kFlags) {
+        if ((a.Data >> f.bit) & 1u) {
+            text += text.empty() ? "" : ",";
+            text += f.name;
+        }
+    }
+    return text;
+}
+
+// ---- Text ------------------------------------------------------------------------------------
+
+// "5" or "600-4090".
+std::string range_text(uint32_t first, uint32_t last)
+{
+    return first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
+}
+
+const char* ok_text(bool ok)
+{
+    return ok ? "ok" : "BAD";
+}
+
+void print_copy(const char* what, const BbtCopy& c)
+{
+    if (!c.exists) {
+        printf("  %s copy: none (block %d)\n", what, c.block);
+        return;
+    }
+    printf("  %s copy: block %d, signature 0x%02x %s, version %u\n", what, c.block, c.signature,
+           ok_text(c.signature_ok), c.version);
+}
+
+void print_text(const char* path, const Report& r)
+{
+    printf("NAND dump %s: %u blocks x %u pages x %u+%u bytes\n\n", path, kNumBlocks, kPagesPerBlock, kMainBytes,
+           kSpareBytes);
+
+    printf("System partition table (block 0, page %u): CRC 0x%08x %s\n", kSysTablePage, r.sys.CRC32,
+           ok_text(r.sys_crc_ok));
+    printf("  block size %u, user table in block %u, BBT signatures 0x%08x / 0x%08x\n", r.sys.BlkByteSize,
+           r.sys.BlkAddrUserPTB, r.sys.NAND_SignaturePrimaryBBT, r.sys.NAND_SignatureMirrorBBT);
+    if (!r.user_read) {
+        printf("User partition table: not read (block %u is not a user table block)\n", r.sys.BlkAddrUserPTB);
+    } else {
+        printf("User partition table (block %u, page 0): CRC 0x%08x %s, magic 0x%08x %s\n", r.sys.BlkAddrUserPTB,
+               r.user.CRC32, ok_text(r.user_crc_ok), r.user.PtbMagic, ok_text(r.user_magic_ok));
+        printf("  bootloader magic code 0x%08x, BBT primary block %d, mirror block %d\n", r.user.BldMagicCode,
+               r.user.NAND_BlkAddrPrimaryBBT, r.user.NAND_BlkAddrMirrorBBT);
+    }
+
+    printf("\nBad block table\n");
+    print_copy("primary", r.primary);
+    print_copy("mirror", r.mirror);
+    if (r.in_use == nullptr) {
+        printf("  no copy is usable\n");
+    } else {
+        bool agree = r.primary.signature_ok && r.mirror.signature_ok && r.primary.table == r.mirror.table &&
+                     r.primary.version == r.mirror.version;
+        printf("  in use: %s copy%s\n", r.in_use == &r.primary ? "primary" : "mirror",
+               agree ? " (the copies agree)" : "");
+        unsigned count = 0;
+        for (uint32_t b = 0; b < kNumBlocks;) {
+            int m = mark_of(r.in_use->table, b);
+            uint32_t last = b;
+            while (last + 1 < kNumBlocks && mark_of(r.in_use->table, last + 1) == m) {
+                last++;
+            }
+            if (m != VANTA_NAND_BLK_GOOD) {
+                printf("    %-11s %s\n", range_text(b, last).c_str(), kMarkNames[m]);
+                count += last - b + 1;
+            }
+            b = last + 1;
+        }
+        printf("  %u blocks not good\n", count);
+    }
+    printf("  factory marks on flash:");
+    for (size_t i = 0; i < r.factory_marked.size();) {
+        size_t j = i;
+        while (j + 1 < r.factory_marked.size() && r.factory_marked[j + 1] == r.factory_marked[j] + 1) {
+            j++;
+        }
+        printf(" %s", range_text(r.factory_marked[i], r.factory_marked[j]).c_str());
+        i = j + 1;
+    }
+    printf("%s\n", r.factory_marked.empty() ? " none" : "");
+
+    printf("\nPartitions\n");
+    printf("  %-6s %2s %-16s %5s %6s %10s %10s %-10s %-18s %-10s %-10s %s\n", "table", "id", "name", "start",
+           "blocks", "bytes", "actual", "attribute", "", "image CRC", "load addr", "data");
+    for (const EntryView& v : r.entries) {
+        const VANTA_PARTITION_ENTRY_s& e = v.entry;
+        printf("  %-6s %2u %-16s %5u %6u %10u %10u 0x%08x %-18s 0x%08x 0x%08x %s\n", v.table, v.id,
+               entry_name(e).c_str(), e.StartBlkAddr, e.BlkCount, e.ByteCount, e.ActualByteSize, e.Attribute.Data,
+               attribute_text(e.Attribute).c_str(), e.ImageCRC32, e.RamLoadAddr, v.data.c_str());
+    }
+    printf("\n%s\n", all_checks_pass(r) ? "all checks passed" : "some checks FAILED");
+}
+
+// ---- JSON ------------------------------------------------------------------------------------
+
+std::string json_string(const std::string& s)
+{
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            char esc[8];
+            snprintf(esc, sizeof(esc), "\\u%04x", c);
+            out += esc;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+const char* json_bool(bool b)
+{
+    return b ? "true" : "false";
+}
+
+void print_json_copy(const char* key, const BbtCopy& c)
+{
+    printf("  \"%s\": {\"block\": %d, \"exists\": %s, \"signature\": %u, \"signature_ok\": %s, \"version\": %u},\n",
+           key, c.block, json_bool(c.exists), c.signature, json_bool(c.signature_ok), c.version);
+}
+
+void print_json(const char* path, const Report& r)
+{
+    printf("{\n  \"file\": %s,\n", json_string(path).c_str());
+    printf("  \"checks_passed\": %s,\n", json_bool(all_checks_pass(r)));
+    printf("  \"system_table\": {\"crc\": %u, \"crc_ok\": %s, \"blk_byte_size\": %u, \"user_table_block\": %u, "
+           "\"signature_primary_bbt\": %u, \"signature_mirror_bbt\": %u},\n",
+           r.sys.CRC32, json_bool(r.sys_crc_ok), r.sys.BlkByteSize, r.sys.BlkAddrUserPTB,
+           r.sys.NAND_SignaturePrimaryBBT, r.sys.NAND_SignatureMirrorBBT);
+    if (r.user_read) {
+        printf("  \"user_table\": {\"crc\": %u, \"crc_ok\": %s, \"magic\": %u, \"magic_ok\": %s, "
+               "\"bld_magic_code\": %u, \"bbt_primary_block\": %d, \"bbt_mirror_block\": %d},\n",
+               r.user.CRC32, json_bool(r.user_crc_ok), r.user.PtbMagic, json_bool(r.user_magic_ok),
+               r.user.BldMagicCode, r.user.NAND_BlkAddrPrimaryBBT, r.user.NAND_BlkAddrMirrorBBT);
+    } else {
+        printf("  \"user_table\": null,\n");
+    }
+    print_json_copy("bbt_primary", r.primary);
+    print_json_copy("bbt_mirror", r.mirror);
+    printf("  \"bbt_in_use\": %s,\n",
+           r.in_use == nullptr ? "null" : (r.in_use == &r.primary ? "\"primary\"" : "\"mirror\""));
+    printf("  \"bad_blocks\": [");
+    if (r.in_use != nullptr) {
+        const char* sep = "";
+        for (uint32_t b = 0; b < kNumBlocks; b++) {
+            int m = mark_of(r.in_use->table, b);
+            if (m != VANTA_NAND_BLK_GOOD) {
+                printf("%s{\"block\": %u, \"mark\": \"%s\"}", sep, b, kMarkNames[m]);
+                sep = ", ";
+            }
+        }
+    }
+    printf("],\n  \"factory_marked_blocks\": [");
+    for (size_t i = 0; i < r.factory_marked.size(); i++) {
+        printf("%s%u", i == 0 ? "" : ", ", r.factory_marked[i]);
+    }
+    printf("],\n  \"partitions\": [\n");
+    for (size_t i = 0; i < r.entries.size(); i++) {
+        const EntryView& v = r.entries[i];
+        const VANTA_PARTITION_ENTRY_s& e = v.entry;
+        printf("    {\"table\": \"%s\", \"id\": %u, \"name\": %s, \"start_block\": %u, \"block_count\": %u, "
+               "\"byte_count\": %u, \"actual_size\": %u, \"attribute\": %u, \"erased\": %s, \"image_crc\": %u, "
+               "\"load_address\": %u, \"program_status\": %u, \"data\": \"%s\"}%s\n",
+               v.table, v.id, json_string(entry_name(e)).c_str(), e.StartBlkAddr, e.BlkCount, e.ByteCount,
+               e.ActualByteSize, e.Attribute.Data, json_bool(e.Attribute.Bits.Erased != 0), e.ImageCRC32,
+               e.RamLoadAddr, e.ProgramStatus, v.data.c_str(), i + 1 == r.entries.size() ? "" : ",");
+    }
+    printf("  ]\n}\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool json = false;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--json") == 0) {
+            json = true;
+        } else if (argv[i][0] != '-' && path == nullptr) {
+            path = argv[i];
+        } else {
+            path = nullptr;
+            break;
+        }
+    }
+    if (path == nullptr) {
+        fprintf(stderr, "usage: nand_dump_reader [--json] DUMP\n");
+        return 2;
+    }
+    Dump dump;
+    if (!dump.open(path)) {
+        return 2;
+    }
+    Report r = read_report(dump);
+    if (json) {
+        print_json(path, r);
+    } else {
+        print_text(path, r);
+    }
+    return all_checks_pass(r) ? 0 : 1;
+}
