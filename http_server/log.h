@@ -90,3 +90,11 @@ void log_call(int level, const char* file, const char* function, int line,
     if (g_log_level <= (level))                                                 \
       log_call((level), __FILE_NAME__, __func__, __LINE__, __VA_ARGS__);        \
   } while (0)
+
+// As LOG, with the function field given: for a step that several handlers share and that
+// logs in the name of the handler it serves.
+#define LOG_AS(level, function, ...)                                            \
+  do {                                                                          \
+    if (g_log_level <= (level))                                                 \
+      log_call((level), __FILE_NAME__, (function), __LINE__, __VA_ARGS__);      \
+  } while (0)

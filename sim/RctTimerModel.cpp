@@ -1,6 +1,8 @@
-// The two RCT counters (RctTimer0 0x254/0x258, RctTimer1 0x494/0x498): they count 24 MHz
-// reference ticks of the model clock while their Ctrl code is 0, hold 0 while it is 1 (reset)
-// and hold their value while it is 2 (freeze). The boot ROM leaves both in reset.
+// The two RCT counters (RctTimer0 0x254/0x258, RctTimer1 0x494/0x498): they count reference
+// ticks (24 per microsecond of model time) while their Ctrl code is 0, hold 0 while it is 1
+// (reset) and hold their value while it is 2 (freeze). The boot ROM leaves both in reset.
+#include "RctTimerModel.h"
+
 #include "RctModel.h"
 #include "Sim.h"
 
@@ -13,7 +15,7 @@ constexpr uint32_t kCtrlOffset[2] = {0x258u, 0x498u};
 constexpr uint32_t kCtrlMask = 3u;
 constexpr uint32_t kCtrlEnable = 0u;
 constexpr uint32_t kCtrlReset = 1u;
-constexpr uint64_t kTicksPerUs = 24u;
+constexpr uint32_t kReferenceTicksPerUs = 24u;
 
 struct RctCounter {
     uint32_t ctrl = kCtrlReset;
@@ -22,11 +24,12 @@ struct RctCounter {
 };
 
 RctCounter g_counter[2];
+uint64_t g_ticks_per_us = kReferenceTicksPerUs;
 
 uint32_t ticks(const RctCounter& c)
 {
     uint64_t ns = c.counted_ns + ((c.ctrl == kCtrlEnable) ? now_ns() - c.since_ns : 0u);
-    return static_cast<uint32_t>(ns * kTicksPerUs / 1000u);  // a 32-bit counter wraps
+    return static_cast<uint32_t>(ns * g_ticks_per_us / 1000u);  // a 32-bit counter wraps
 }
 
 void set_ctrl(RctCounter& c, uint32_t value)
@@ -45,6 +48,7 @@ const bool g_registered = [] {
     on_reset([] {
         g_counter[0] = RctCounter();
         g_counter[1] = RctCounter();
+        g_ticks_per_us = kReferenceTicksPerUs;
     });
     for (int i = 0; i < 2; i++) {
         rct::on_read(kCounterOffset[i], [i](uint32_t, uint32_t) { return ticks(g_counter[i]); });
@@ -55,5 +59,14 @@ const bool g_registered = [] {
 }();
 
 }  // namespace
+
+namespace rct_timer {
+
+void set_ticks_per_us(uint32_t ticks)
+{
+    g_ticks_per_us = ticks;
+}
+
+}  // namespace rct_timer
 
 }  // namespace sim

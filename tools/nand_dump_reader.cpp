@@ -177,7 +177,7 @@ Report read_report(const Dump& dump)
         r.user_read = true;
         r.user_crc = VantaUtility_Crc32(&r.user, VANTA_NAND_USER_PTB_CRC_SIZE);
         r.user_crc_ok = r.user_crc == r.user.CRC32;
-        r.user_magic_ok = r.user.PtbMagic == VANTA_NAND_USER_PTB_MAGIC;
+        r.user_magic_ok = r.user.PtbMagic == VANTA_NAND_USER_PTB_MAGIC || r.user.PtbMagic == VANTA_NAND_USER_PTB_MAGIC_UNSET;
         r.primary = read_bbt_copy(dump, r.user.NAND_BlkAddrPrimaryBBT,
                                   static_cast<uint8_t>(VANTA_NAND_BBT_SIGNATURE_PRIMARY));
         r.mirror = read_bbt_copy(dump, r.user.NAND_BlkAddrMirrorBBT,

@@ -5,16 +5,7 @@ import signal
 import socket
 import unittest
 
-from server_harness import ServerTestCase, wait_for
-
-
-def closed_by_peer(client, timeout=5.0):
-    """True when the server closes the connection without sending a byte."""
-    client.settimeout(timeout)
-    try:
-        return client.recv(1) == b""
-    except ConnectionResetError:
-        return True
+from server_harness import ServerTestCase, closed_by_peer, wait_for
 
 
 def still_open(client):

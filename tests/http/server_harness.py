@@ -1,8 +1,14 @@
 """Helpers for the black-box tests of vanta_http_server: a temporary served root and log
 directory with a generated configuration, free loopback ports, log polling, process lookup in
-/proc, and clean-up of every process a test started, also when the test fails."""
+/proc, raw and http.client exchanges, and clean-up of every process a test started, also when
+the test fails.
 
+VANTA_HTTP_LAUNCHER, when set, is a command line put in front of the binary (an emulator for
+a cross-built binary)."""
+
+import http.client
 import os
+import shlex
 import shutil
 import signal
 import socket
@@ -12,6 +18,7 @@ import time
 import unittest
 
 BINARY = os.environ.get("VANTA_HTTP_SERVER", "")
+LAUNCHER = shlex.split(os.environ.get("VANTA_HTTP_LAUNCHER", ""))
 
 
 def free_port():
@@ -49,6 +56,29 @@ def alive(pid):
     return proc_stat(pid) is not None
 
 
+def closed_by_peer(client, timeout=5.0):
+    """True when the server closes the connection without sending a byte."""
+    client.settimeout(timeout)
+    try:
+        return client.recv(1) == b""
+    except ConnectionResetError:
+        return True
+
+
+def read_to_end(client):
+    """Everything the server sends until it closes the connection."""
+    chunks = []
+    while True:
+        try:
+            chunk = client.recv(65536)
+        except ConnectionResetError:
+            break
+        if not chunk:
+            break
+        chunks.append(chunk)
+    return b"".join(chunks)
+
+
 class ServerFixture:
     """A served root, a log directory and a configuration file in a temporary directory. Keeps
     track of the server processes that run on this configuration and kills them at the end."""
@@ -77,7 +107,7 @@ class ServerFixture:
     def start(self, *args, **popen_args):
         """Starts the binary with the arguments (the configuration path where "CONFIG" is
         given) in a session of its own, standard output and error going to files."""
-        argv = [BINARY] + [self.config if a == "CONFIG" else a for a in args]
+        argv = LAUNCHER + [BINARY] + [self.config if a == "CONFIG" else a for a in args]
         self.stdout_path = os.path.join(self.dir, "stdout.txt")
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
@@ -121,6 +151,32 @@ class ServerFixture:
                 pids.append(int(entry))
         return pids
 
+    def put(self, name, data):
+        """Writes a file under the served root (directories created); returns its path."""
+        path = os.path.join(self.root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(data)
+        return path
+
+    def exchange(self, data, half_close=False, timeout=10.0):
+        """Sends raw request bytes and returns all the server sends until it closes."""
+        with self.connect(timeout) as client:
+            client.sendall(data)
+            if half_close:
+                client.shutdown(socket.SHUT_WR)
+            return read_to_end(client)
+
+    def request(self, method, path, headers=None, body=None):
+        """One request through http.client: (status, header list, body)."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        try:
+            connection.request(method, path, body=body, headers=headers or {})
+            answer = connection.getresponse()
+            return answer.status, answer.getheaders(), answer.read()
+        finally:
+            connection.close()
+
     def connect(self, timeout=5.0):
         client = socket.create_connection(("127.0.0.1", self.port), timeout=timeout)
         return client
@@ -158,4 +214,11 @@ class ServerTestCase(unittest.TestCase):
     def server(self, **keys):
         fixture = ServerFixture(**keys)
         self.addCleanup(fixture.close)
+        return fixture
+
+    def running_server(self, **keys):
+        """A fixture whose server runs in debug mode and listens."""
+        fixture = self.server(**keys)
+        fixture.start("-debug", "CONFIG")
+        fixture.wait_listening()
         return fixture

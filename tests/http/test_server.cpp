@@ -4,6 +4,7 @@
 #include <asio/post.hpp>
 #include <asio/read.hpp>
 #include <asio/system_error.hpp>
+#include <asio/write.hpp>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,33 @@ TEST_F(ServerTest, ConnectionFindingThePoolEmptyIsClosedUnanswered) {
   taken.clear();
   asio::post(server.io_service(), [&server] { server.stop(); });
   server.run();
+}
+
+// A throttled answer waits in a timer with its Buffer and its open file; stopping the Server
+// then must hand both back.
+TEST_F(ServerTest, StopDuringAThrottleDelayReturnsEveryBuffer) {
+  const std::string path = dir_ + "/throttled.ini";
+  std::ofstream(path) << "[basic]\nroot=" << dir_ << "\nbind_port=" << port_
+                      << "\nmax_speed=100\nmax_packet_count=3\nmax_packet_len=1024\n";
+  std::ofstream(dir_ + "/big.bin") << std::string(10000, 'b');
+  Config config(path);
+  Server server(&config);
+  server.start();
+  connect_client(server);
+  const std::string request = "GET /big.bin HTTP/1.1\r\n\r\n";
+  asio::write(*clients_.back(), asio::buffer(request));
+  server.io_service().run_for(std::chrono::milliseconds(200));
+  server.io_service().restart();
+  std::vector<char> first(1024);
+  EXPECT_EQ(asio::read(*clients_.back(), asio::buffer(first)), 1024u);  // then the delay
+
+  asio::post(server.io_service(), [&server] { server.stop(); });
+  server.run();
+  std::vector<BufferHolder> free_buffers;
+  while (BufferHolder buffer = server.buffer_pool()->get()) {
+    free_buffers.push_back(std::move(buffer));
+  }
+  EXPECT_EQ(free_buffers.size(), 3u);
 }
 
 }  // namespace

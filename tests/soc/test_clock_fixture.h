@@ -43,11 +43,20 @@ inline const VANTA_CLK_DOMAIN_CTRL_s kClockStateAtLoad = _VantaClkDomainCtrl;
 
 }  // namespace clock_test
 
+// The clock state is the program's global state: each test starts from it as loaded and
+// leaves it so for the tests of other drivers.
 class ClockTest : public SimTest {
 protected:
     void SetUp() override
     {
         SimTest::SetUp();
+        RestoreClockState();
+    }
+
+    void TearDown() override { RestoreClockState(); }
+
+    static void RestoreClockState()
+    {
         _VantaClkDomainCtrl = clock_test::kClockStateAtLoad;
         VantaCpuCyclePerUs = 0;
         VantaCpuCyclePerMs = 0;

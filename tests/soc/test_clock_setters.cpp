@@ -126,6 +126,7 @@ protected:
         _VantaRTSL_NorSpiCtrl.pNorDevInfo = saved_nor_;
         _VantaNOR_SPI_Ctrl.Isinit = saved_isinit_;
         _VantaRTSL_WdtClkFreq = 0;
+        ClockSetterTest::TearDown();
     }
 
     // Which hook a register write belongs to.

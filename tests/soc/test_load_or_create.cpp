@@ -115,7 +115,7 @@ TEST_F(LoadOrCreate, AUserTableThatIsNotIntactIsNotAdopted)
     const Case Cases[] = {
         {"wrong CRC", [](VANTA_USER_PARTITION_TABLE_s* t) { t->Entry[1].StartBlkAddr = 61; }},
         {"wrong magic", [](VANTA_USER_PARTITION_TABLE_s* t) {
-             t->PtbMagic = 0xffffffffu;
+             t->PtbMagic = 0x12345678u;
              t->CRC32 = VantaUtility_Crc32(t, 1228);
          }},
     };
@@ -142,6 +142,26 @@ TEST_F(LoadOrCreate, AUserTableThatIsNotIntactIsNotAdopted)
             EXPECT_EQ(Rewritten, Flag != 0) << c.What << " " << Flag;
         }
     }
+}
+
+TEST_F(LoadOrCreate, AUserTableLaidOutByTheShellIsAdopted)
+{
+    // The shell's layout leaves the magic erased; its tables must survive the next boot.
+    sim::nand::use_memory();
+    PowerCycle();
+    StoreTablesWithAMark();
+    VANTA_USER_PARTITION_TABLE_s Table;
+    memcpy(&Table, RawMain(FirstPage(1)).data(), sizeof(Table));
+    Table.PtbMagic = VANTA_NAND_USER_PTB_MAGIC_UNSET;
+    Table.CRC32 = VantaUtility_Crc32(&Table, 1228);
+    sim::nand::erase_raw(1);
+    sim::nand::program_raw(FirstPage(1), reinterpret_cast<uint8_t*>(&Table), nullptr);
+    PowerCycle();
+
+    EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
+
+    EXPECT_EQ(UserTable()->PtbMagic, VANTA_NAND_USER_PTB_MAGIC_UNSET);
+    EXPECT_NE(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_GOOD) << "the stored bad block table was loaded";
 }
 
 TEST_F(LoadOrCreate, TheMirrorServesWhenThePrimaryCannotBeUsed)

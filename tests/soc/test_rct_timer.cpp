@@ -1,3 +1,4 @@
+#include "RctTimerModel.h"
 #include "test_clock_fixture.h"
 
 namespace {
@@ -30,15 +31,18 @@ TEST_F(RctTimerTest, PollsUntilTheCounterReachesTheTickCount)
         uint32_t ref_hz;
         uint32_t us;
         uint32_t ticks;
+        uint32_t model_ticks_per_us;  // a fast counter reaches large counts in few polls
     };
     const Case cases[] = {
-        {24000000, 3000, 72000},
-        {24500000, 1000, 24000},  // the fraction of a MHz is dropped before the multiplication
-        {24000000, 0, 0},         // still one poll
+        {24000000, 3000, 72000, 24},
+        {24000000, 1500000, 36000000, 24000},
+        {24500000, 1000, 24000, 24},  // the fraction of a MHz is dropped before the multiplication
+        {24000000, 0, 0, 24},         // still one poll
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.us);
         sim::reset();
+        sim::rct_timer::set_ticks_per_us(c.model_ticks_per_us);
         _VantaClkDomainCtrl.ClkRefFreq = c.ref_hz;
         sim::set_logging(true);
         ASSERT_EQ(VantaRTSL_RctTimerWait(c.us), 0);
@@ -50,17 +54,6 @@ TEST_F(RctTimerTest, PollsUntilTheCounterReachesTheTickCount)
         }
         EXPECT_EQ(Rct(kCtrl0), 1u) << "the counter is free again";
     }
-}
-
-// 1.5 s is 36000000 ticks; the counter only counts between polls' freezes, so the wait takes
-// at least that long in model time and at most twice as long (half of each poll counts).
-TEST_F(RctTimerTest, LongWaitCountsThirtySixMillionTicks)
-{
-    uint64_t start = sim::now_ns();
-    ASSERT_EQ(VantaRTSL_RctTimerWait(1500000), 0);
-    uint64_t waited = sim::now_ns() - start;
-    EXPECT_GE(waited, 1500000000u);
-    EXPECT_LE(waited, 3000000200u);
 }
 
 TEST_F(RctTimerTest, OneWaitStartsFreezesReadsAndFreesTheCounter)

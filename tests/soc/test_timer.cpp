@@ -27,19 +27,22 @@ protected:
     void SetUp() override
     {
         ClockTest::SetUp();
+        ResetTimerState();
         _VantaClkDomainCtrl.PllOutClkFreq[VANTA_PLL_CORE] = 400000000.0f;  // APB 50 MHz
-        for (VANTA_RTSL_TIMER_CTRL_s& t : _VantaRTSL_TimerCtrl) {
-            t.Config = VANTA_TIMER_CONFIG_s{};
-            t.NumTickPerUS = 0;
-        }
-        _VantaRTSL_TimerIsrCallBack = NULL;
-        _VantaRTSL_WdtClkFreq = 0;
     }
 
     void TearDown() override
     {
+        ResetTimerState();
+        ClockTest::TearDown();
+    }
+
+    // The timer and watchdog driver state as loaded.
+    static void ResetTimerState()
+    {
         for (VANTA_RTSL_TIMER_CTRL_s& t : _VantaRTSL_TimerCtrl) {
             t.Config = VANTA_TIMER_CONFIG_s{};
+            t.NumTickPerUS = 0;
         }
         _VantaRTSL_TimerIsrCallBack = NULL;
         _VantaRTSL_WdtClkFreq = 0;

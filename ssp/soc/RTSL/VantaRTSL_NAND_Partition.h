@@ -118,6 +118,7 @@ static_assert(offsetof(VANTA_USER_PARTITION_TABLE_s, CRC32) == 1228, "user table
 static_assert(sizeof(VANTA_USER_PARTITION_TABLE_s) == 2048, "user table");
 
 #define VANTA_NAND_USER_PTB_MAGIC 0x8732dfe6U
+#define VANTA_NAND_USER_PTB_MAGIC_UNSET 0xffffffffU  // tables laid out by the bootloader shell
 #define VANTA_NAND_SYS_PTB_CRC_SIZE ((UINT32)offsetof(VANTA_SYS_PARTITION_TABLE_s, CRC32))
 #define VANTA_NAND_USER_PTB_CRC_SIZE ((UINT32)offsetof(VANTA_USER_PARTITION_TABLE_s, CRC32))
 

@@ -194,8 +194,10 @@ int VantaRTSL_NandInitPtbBbt(void)
     if (VantaRTSL_NandReadUserPartitionTable(NULL) != 0) {
         return -1;
     }
-    // A user table that is not intact names no trustworthy partitions or table copies.
-    if (!UserTableCrcIsValid(pUser) || pUser->PtbMagic != VANTA_NAND_USER_PTB_MAGIC) {
+    // A user table that is not intact names no trustworthy partitions or table copies. The
+    // bootloader shell's own layout leaves the magic erased, so that value is a table too.
+    if (!UserTableCrcIsValid(pUser) ||
+        (pUser->PtbMagic != VANTA_NAND_USER_PTB_MAGIC && pUser->PtbMagic != VANTA_NAND_USER_PTB_MAGIC_UNSET)) {
         return CreateAllTables();
     }
     if (VantaRTSL_NandLoadBBT(static_cast<UINT32>(pUser->NAND_BlkAddrPrimaryBBT)) == 0) {

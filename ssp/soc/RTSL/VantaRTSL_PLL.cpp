@@ -1,7 +1,5 @@
 // Clock state, PLL output calculation, clock initialisation, the core, bus, Cortex, DRAM and
 // iDSP clock getters and the cycle counts derived from the Cortex clock.
-#include <string.h>
-
 #include "VantaCSL_PWC.h"
 #include "VantaCSL_RTC.h"
 #include "VantaRTSL_DRAMC.h"
@@ -245,7 +243,7 @@ int VantaRTSL_PllSetExtClkConfig(const VANTA_PLL_EXT_CLK_CONFIG_s* pExtClkConfig
     if (pExtClkConfig == NULL || pExtClkConfig->SpclkMuxSelect > VANTA_PLL_EXT_SPCLK_C3) {
         return -1;
     }
-    memcpy(&_VantaClkDomainCtrl.ExtClkConfig, pExtClkConfig, sizeof(_VantaClkDomainCtrl.ExtClkConfig));
+    _VantaClkDomainCtrl.ExtClkConfig = *pExtClkConfig;
     VantaReg_WriteData(&_pVantaRCT_Reg->MuxedLvdsSpclk, 1U << pExtClkConfig->SpclkMuxSelect);
     PllStoreOutFreq(VANTA_PLL_SD);
     return 0;

@@ -157,9 +157,6 @@ int VantaRTSL_PllAdjFreq(UINT8 PllIdx, UINT32 Frequency)
     UINT32 Ref = Ramp.RefFreq;
 
     float Out = VantaRTSL_PllCalcFreq(PllIdx);
-    Ramp.Coeff.IntProg = Ramp.Ctrl.Bits.IntProg;
-    Ramp.Coeff.Sdiv = Ramp.Ctrl.Bits.Sdiv;
-    Ramp.Coeff.Sout = Ramp.Ctrl.Bits.Sout;
     UINT32 Cur = VantaFloatToU32(Out / static_cast<float>(d));
 
     // A step that does not move the output towards the target (no usable reference clock)

@@ -1,0 +1,26 @@
+// The bootloader's console: the auto-boot window and the interactive shell with its commands.
+#ifndef BLD_SHELL_H
+#define BLD_SHELL_H
+
+#include "VantaType.h"
+#include "VantaRTSL_NAND_Partition.h"
+
+extern "C" {
+// Partition words of the shell, indexed by partition id.
+extern const char* const BldSysPartWordTable[VANTA_NUM_SYS_PARTITION];
+extern const char* const BldUserPartWordTable[VANTA_NUM_USER_PARTITION];
+
+// Mode 0: the 32 ms auto-boot window; returns when it expired without a stop key, else runs the
+// interactive shell. Any other mode: the interactive shell. The shell never returns.
+void BldShell(int mode);
+
+// One image line: 0 when printed, -1 when the entry holds no image.
+int BldShowImgInfo(const VANTA_PARTITION_ENTRY_s* entry);
+void BldShowMemMap(void);
+void BldShowBadBlocks(void);
+// The partition table listing: nothing for a damaged system table, no user part for a
+// damaged user table.
+void BldShowPtb(void);
+}
+
+#endif

@@ -1,0 +1,14 @@
+// The hand-off record of the host bootloader: the words a run end adds to its record.
+#ifndef VANTBOOT_RECORD_H
+#define VANTBOOT_RECORD_H
+
+namespace vantboot {
+
+// Registers the observer that adds, to every run end, the hand-off words (scratchpad, entry
+// address, release word), the power-controller words and, for each image the tables name, its
+// DRAM address, size and the CRC-32 of what DRAM holds there.
+void record_hand_off();
+
+}  // namespace vantboot
+
+#endif

@@ -1,0 +1,181 @@
+// Shell programming: the bootloader's own layout, the block writer and the image checks.
+#include <cstring>
+#include <string>
+
+#include "BldErase.h"
+#include "BldFwProg.h"
+#include "BldPartTables.h"
+#include "NandTableFixture.h"
+#include "UartModel.h"
+#include "VantaRTSL_UART.h"
+
+namespace {
+
+using nand_test::Pattern;
+using nand_test::RawMain;
+
+constexpr UINT32 kBlockBytes = 131072;
+char g_print_buf[512];
+
+class BldFwProgTest : public NandTableTest {
+protected:
+    void SetUp() override
+    {
+        NandTableTest::SetUp();
+        sim::uart::set_console_sink({});
+        ASSERT_EQ(VantaRTSL_UartPrintfInit(VANTA_UART_CHANNEL0, sizeof(g_print_buf), g_print_buf), 0);
+    }
+    void TearDown() override
+    {
+        sim::uart::set_console_sink(sim::uart::stdout_sink);
+        NandTableTest::TearDown();
+    }
+
+    static std::string Console() { return sim::uart::console_output(); }
+
+    static void FreshTables()
+    {
+        BldClearPartTables();
+        ASSERT_EQ(VantaRTSL_NandCreateBBT(), 0);
+    }
+
+    // An image in DRAM at Addr: header, then Len pattern bytes.
+    static UINT8* PlaceImage(UINT32 Addr, UINT32 Len, UINT32 Flag = 0)
+    {
+        std::vector<uint8_t> Body = Pattern(Len, 3);
+        VANTA_IMG_HEADER Header = {};
+        Header.Crc32 = VantaUtility_Crc32(Body.data(), Len);
+        Header.VerNum = 0x01000000;
+        Header.VerDate = 0x07E40B13;
+        Header.ImgLen = Len;
+        Header.MemAddr = 0x20000;
+        Header.Flag = Flag;
+        Header.Magic = VANTA_IMG_MAGIC;
+        memcpy(sim::dram() + Addr, &Header, sizeof(Header));
+        memcpy(sim::dram() + Addr + sizeof(Header), Body.data(), Len);
+        return sim::dram() + Addr;
+    }
+};
+
+TEST_F(BldFwProgTest, LayoutKeepsConfiguredBlockCountsAndLeavesTheUserMagicUnset)
+{
+    sim::nand::mark_factory_bad(5);  // inside FW_UPDATER's span
+    FreshTables();
+    ASSERT_EQ(BldFwProgCreatePtb(), 0);
+    const VANTA_PARTITION_ENTRY_s& Fw = SysTable()->Entry[VANTA_SYS_PARTITION_FW_UPDATER];
+    EXPECT_EQ(Fw.StartBlkAddr, 4u);
+    EXPECT_EQ(Fw.BlkCount, 48u);  // the programmer's layout gives 49
+    EXPECT_EQ(SysTable()->Entry[VANTA_SYS_PARTITION_ARM_TRUST_FW].StartBlkAddr, 53u);
+    // The empty HYPERVISOR takes block 61 as its start, so SYS_SW moves on by one.
+    EXPECT_EQ(SysTable()->Entry[VANTA_SYS_PARTITION_HYPERVISOR].StartBlkAddr, 61u);
+    EXPECT_EQ(SysTable()->Entry[VANTA_SYS_PARTITION_HYPERVISOR].BlkCount, 0u);
+    EXPECT_EQ(UserTable()->Entry[VANTA_USER_PARTITION_SYS_SOFTWARE].StartBlkAddr, 62u);
+    EXPECT_EQ(UserTable()->Entry[VANTA_USER_PARTITION_CALIBRATION_DATA].BlkCount, 20u);
+    EXPECT_EQ(UserTable()->PtbMagic, 0xFFFFFFFFu);
+    EXPECT_STREQ(reinterpret_cast<const char*>(UserTable()->Entry[1].PartitionName), "SYS_SW");
+}
+
+TEST_F(BldFwProgTest, LayoutFailsWhenThePartitionsDoNotFitTheGoodBlocks)
+{
+    for (UINT32 b = 100; b < 4096; b++) {
+        sim::nand::mark_factory_bad(b);
+    }
+    FreshTables();
+    EXPECT_EQ(BldFwProgCreatePtb(), -1);
+}
+
+TEST_F(BldFwProgTest, WriterSkipsBadBlocksRetriesRuntimeBadOnesAndFillsWithZeros)
+{
+    sim::nand::mark_factory_bad(201);
+    FreshTables();
+    VantaRTSL_NandSetBlkMark(200, VANTA_NAND_BLK_RUNTIME_BAD);
+    sim::nand::inject_program_failure(202);
+    // The last data page is taken whole from memory, past the data's end.
+    constexpr UINT32 kSize = kBlockBytes + 5000;
+    std::vector<uint8_t> Data = Pattern(kBlockBytes + 3 * 2048, 9);
+
+    EXPECT_EQ(BldFwProgWriteBlocks(Data.data(), kSize, 200, 5), 0);
+    EXPECT_EQ(VantaRTSL_NandGetBlkMark(200), VANTA_NAND_BLK_GOOD);
+    EXPECT_EQ(VantaRTSL_NandGetBlkMark(202), VANTA_NAND_BLK_RUNTIME_BAD);
+    EXPECT_EQ(RawMain(FirstPage(200)), std::vector<uint8_t>(Data.begin(), Data.begin() + 2048));
+    // The second block's data went past the factory-bad 201 and the failing 202 into 203.
+    std::vector<uint8_t> Page = RawMain(FirstPage(203));
+    EXPECT_EQ(0, memcmp(Page.data(), Data.data() + kBlockBytes, 2048));
+    EXPECT_EQ(RawMain(FirstPage(203) + 3), std::vector<uint8_t>(2048, 0));  // fill page
+    EXPECT_TRUE(sim::nand::page_blank(FirstPage(204)));                      // only erased
+    EXPECT_NE(Console().find("initial bad block.<block 201>"), std::string::npos);
+    EXPECT_NE(Console().find("late developed bad block. <block 202>"), std::string::npos);
+    EXPECT_NE(Console().find("\rprogress: 100"), std::string::npos);
+}
+
+TEST_F(BldFwProgTest, WriterRefusesEmptyRangesAndStopsAtTheDeviceEnd)
+{
+    FreshTables();
+    std::vector<uint8_t> Data = Pattern(4 * kBlockBytes, 1);
+    sim::nand::reset_counters();
+    EXPECT_EQ(BldFwProgWriteBlocks(Data.data(), 2048, 300, 0), -6);
+    EXPECT_EQ(BldFwProgWriteBlocks(Data.data(), 2048, 0xFFFFFFF0u, 0x20), -6);
+    EXPECT_EQ(sim::nand::counters().block_erases, 0u);
+    // Three blocks are left before the device ends; the data needs four.
+    EXPECT_EQ(BldFwProgWriteBlocks(Data.data(), static_cast<UINT32>(Data.size()), 4093, 100), -6);
+}
+
+TEST_F(BldFwProgTest, ImageLongerThanThePartitionIsRefusedBeforeItsCrc)
+{
+    ASSERT_EQ(BldFwProgInitPtbBbt(), 0);
+    UINT8* pImage = PlaceImage(0x1000000, 262144 + 1);  // BOOTLOADER holds 262144 bytes
+    EXPECT_EQ(BldFwProgSysPartition(VANTA_SYS_PARTITION_BOOTLOADER, pImage), -2);
+    EXPECT_NE(Console().find("BOOTLOADER length is bigger than partition size"), std::string::npos);
+    EXPECT_EQ(Console().find("Verifying image crc"), std::string::npos);
+    EXPECT_NE(Console().find("Invalid FW image"), std::string::npos);
+}
+
+TEST_F(BldFwProgTest, UserPartitionStartsAfterItsPredecessorAndStoresTheHeader)
+{
+    ASSERT_EQ(BldFwProgInitPtbBbt(), 0);
+    UINT8* pImage = PlaceImage(0x1000000, 300000, 0x06020400);
+    ASSERT_EQ(BldFwProgUserPartition(VANTA_USER_PARTITION_SYS_SOFTWARE, pImage), 0);
+    const VANTA_PARTITION_ENTRY_s& Entry = UserTable()->Entry[VANTA_USER_PARTITION_SYS_SOFTWARE];
+    EXPECT_EQ(Entry.StartBlkAddr, 60u);  // HYPERVISOR: start 60, 0 blocks
+    EXPECT_EQ(Entry.BlkCount, 80u);
+    EXPECT_EQ(Entry.Attribute.Data, 0x06020400u);
+    EXPECT_EQ(Entry.ActualByteSize, 300000u);
+    EXPECT_EQ(Entry.RamLoadAddr, 0x20000u);
+    EXPECT_EQ(BldIsUserPtbValid(), 1);
+    EXPECT_NE(Console().find("\r    Flag   :    0x6020400\r\n"), std::string::npos);
+}
+
+TEST_F(BldFwProgTest, EraseAllSparesCalibrationAndNeedsValidTables)
+{
+    ASSERT_EQ(BldFwProgInitPtbBbt(), 0);
+    const VANTA_PARTITION_ENTRY_s Calib = UserTable()->Entry[VANTA_USER_PARTITION_CALIBRATION_DATA];
+    std::vector<uint8_t> Page = Pattern(2048, 5);
+    sim::nand::program_raw(FirstPage(Calib.StartBlkAddr), Page.data(), nullptr);
+    sim::nand::program_raw(FirstPage(Calib.StartBlkAddr - 1), Page.data(), nullptr);
+
+    EXPECT_EQ(BldEraseAll(), 0);
+    EXPECT_EQ(RawMain(FirstPage(Calib.StartBlkAddr)), Page);
+    EXPECT_TRUE(sim::nand::page_blank(FirstPage(Calib.StartBlkAddr - 1)));
+    EXPECT_EQ(BldIsSysPtbValid(), 0);
+    // A second run finds no calibration partition in the cleared tables and erases nothing.
+    sim::nand::reset_counters();
+    EXPECT_EQ(BldEraseAll(), -1);
+    EXPECT_EQ(sim::nand::counters().block_erases, 0u);
+    EXPECT_EQ(RawMain(FirstPage(Calib.StartBlkAddr)), Page);
+}
+
+TEST_F(BldFwProgTest, PartitionEraseRefusesSpansOutsideTheDevice)
+{
+    CreateAndWriteTables();
+    UserTable()->Entry[VANTA_USER_PARTITION_USER_SETTING].BlkCount = 5000;
+    ASSERT_EQ(VantaRTSL_NandWriteUserPartitionTable(NULL), 0);
+    sim::nand::reset_counters();
+    EXPECT_EQ(BldEraseUserPartition(VANTA_USER_PARTITION_USER_SETTING), -1);
+    EXPECT_EQ(sim::nand::counters().block_erases, 0u);
+    UserTable()->Entry[VANTA_USER_PARTITION_LINUX_ROOT_FS].Attribute.Bits.Erased = 1;
+    ASSERT_EQ(VantaRTSL_NandWriteUserPartitionTable(NULL), 0);
+    EXPECT_EQ(BldEraseUserPartition(VANTA_USER_PARTITION_LINUX_ROOT_FS), 0);
+    EXPECT_GE(sim::nand::counters().block_erases, 112u);  // erased although marked erased
+}
+
+}  // namespace
