@@ -35,30 +35,11 @@ UINT32 PagesPerBlock(void)
     return _VantaRTSL_NandCtrl.pNandDevInfo->BlockPageSize;
 }
 
-UINT32 CeilDiv(UINT32 Num, UINT32 Den)
-{
-    return VantaDivU32(Num, Den) + ((Den != 0U && Num % Den != 0U) ? 1U : 0U);
-}
-
 bool IsGood(UINT32 Blk)
 {
     return VantaRTSL_NandGetBlkMark(Blk) == VANTA_NAND_BLK_GOOD;
 }
 
-// Name, attribute and size of a configuration row, nothing stored yet; the block fields are
-// the layout's.
-void FillEntry(VANTA_PARTITION_ENTRY_s* pEntry, const VANTA_PARTITION_CONFIG_s* pConfig)
-{
-    memset(pEntry->PartitionName, 0, sizeof(pEntry->PartitionName));
-    if (pConfig->pPartitionName != NULL) {
-        strncpy(reinterpret_cast<char*>(pEntry->PartitionName), pConfig->pPartitionName,
-                sizeof(pEntry->PartitionName) - 1U);
-    }
-    pEntry->Attribute = pConfig->Attribute;
-    pEntry->ByteCount = pConfig->ByteCount;
-    pEntry->ActualByteSize = 0U;
-    pEntry->BlkCount = CeilDiv(pConfig->ByteCount, _VantaRTSL_NandCtrl.BlkByteSize);
-}
 
 // Places a partition of pEntry->BlkCount blocks at the first good block at or after *pCursor:
 // its span holds BlkCount good blocks and the bad ones between them. -1 when the device ends
@@ -89,7 +70,7 @@ int PlaceEntry(VANTA_PARTITION_ENTRY_s* pEntry, UINT32* pCursor)
 UINT64 ImageMemSpan(const VANTA_IMG_HEADER* pHeader, UINT32 Limit, bool Bootstrap)
 {
     UINT32 Body = (pHeader->ImgLen < Limit) ? pHeader->ImgLen : Limit;
-    UINT64 Pages = CeilDiv(Body, PageSize());
+    UINT64 Pages = VantaCeilDivU32(Body, PageSize());
     if (Pages == 0U) {
         Pages = 1U;
     }
@@ -214,10 +195,10 @@ int BldFwProgCreatePtb(void)
     }
     pSys->BlkAddrUserPTB = static_cast<UINT32>(UserPtbBlk);
 
-    FillEntry(&pUser->Entry[0], &pUserConfig[0]);
+    VantaRTSL_NandFillPartEntry(&pUser->Entry[0], &pUserConfig[0]);
     pUser->Entry[0].BlkCount = 1U;
     pUser->Entry[0].StartBlkAddr = static_cast<UINT32>(UserPtbBlk);
-    FillEntry(&pSys->Entry[0], &pSysConfig[0]);
+    VantaRTSL_NandFillPartEntry(&pSys->Entry[0], &pSysConfig[0]);
     pSys->Entry[0].StartBlkAddr = 0U;
 
     UINT32 Cursor = static_cast<UINT32>(UserPtbBlk) + 1U;
@@ -226,7 +207,7 @@ int BldFwProgCreatePtb(void)
     }
     for (UINT32 id = 1; id < VANTA_NUM_SYS_PARTITION; id++) {
         VANTA_PARTITION_ENTRY_s* pEntry = &pSys->Entry[id];
-        FillEntry(pEntry, &pSysConfig[id]);
+        VantaRTSL_NandFillPartEntry(pEntry, &pSysConfig[id]);
         if (pEntry->BlkCount == 0U) {
             // An empty system partition still takes its start block.
             int Start = VantaRTSL_NandFindGoodBlkForward(Cursor);
@@ -244,7 +225,7 @@ int BldFwProgCreatePtb(void)
     }
     for (UINT32 id = 1; id < VANTA_NUM_USER_PARTITION; id++) {
         VANTA_PARTITION_ENTRY_s* pEntry = &pUser->Entry[id];
-        FillEntry(pEntry, &pUserConfig[id]);
+        VantaRTSL_NandFillPartEntry(pEntry, &pUserConfig[id]);
         if (pEntry->ByteCount == 0U) {
             pEntry->BlkCount = 0U;
             pEntry->StartBlkAddr = 0U;
@@ -387,7 +368,7 @@ int BldFwProgUserPartition(int PartID, UINT8* pImage)
     pEntry->StartBlkAddr = static_cast<UINT32>(StartBlk);
     pEntry->ByteCount = pConfig->ByteCount;
     pEntry->ActualByteSize = pHeader->ImgLen;
-    pEntry->BlkCount = CeilDiv(pConfig->ByteCount, BldGetSysPtb()->BlkByteSize);
+    pEntry->BlkCount = VantaCeilDivU32(pConfig->ByteCount, BldGetSysPtb()->BlkByteSize);
     Rc = BldFwProgWriteBlocks(pImage + VANTA_IMG_HEADER_SIZE, pHeader->ImgLen, pEntry->StartBlkAddr,
                               pEntry->BlkCount);
     if (Rc >= 0) {

@@ -31,11 +31,6 @@ UINT32 BlockPages()
     return _VantaRTSL_NandCtrl.pNandDevInfo->BlockPageSize;
 }
 
-UINT32 CeilDiv(UINT32 Num, UINT32 Den)
-{
-    return VantaDivU32(Num, Den) + ((VantaDivU32(Num, Den) * Den != Num) ? 1U : 0U);
-}
-
 const VANTA_IMG_HEADER* Header(const UINT8* pImage)
 {
     return reinterpret_cast<const VANTA_IMG_HEADER*>(pImage);
@@ -95,7 +90,7 @@ bool ProgramBlock(UINT32 Blk, UINT8* pRaw, UINT32 RawSize, UINT32* pOffset, bool
 // the first good blocks of its span; -1 when the span has fewer good blocks.
 int LastDataBlock(UINT32 StartBlk, UINT32 NumBlks, UINT32 DataSize)
 {
-    UINT32 DataBlks = CeilDiv(DataSize, PageSize() * BlockPages());
+    UINT32 DataBlks = VantaCeilDivU32(DataSize, PageSize() * BlockPages());
     if (DataBlks == 0U) {
         DataBlks = 1U;  // an empty image still takes one page
     }
@@ -127,7 +122,7 @@ int ProgramDeviceTree(const VANTA_PARTITION_ENTRY_s* pEntry, UINT32 ConfigByteCo
                       bool KernelWritten)
 {
     UINT32 LastBlk = pEntry->StartBlkAddr + pEntry->BlkCount - 1U;
-    UINT32 Need = CeilDiv(KernelLen, VantaDivU32(ConfigByteCount, pEntry->BlkCount)) + 1U;
+    UINT32 Need = VantaCeilDivU32(KernelLen, VantaDivU32(ConfigByteCount, pEntry->BlkCount)) + 1U;
     bool NoRoom = (pEntry->BlkCount < Need);
     if (!NoRoom && KernelWritten) {
         int LastData = LastDataBlock(pEntry->StartBlkAddr, pEntry->BlkCount, KernelLen);
@@ -298,7 +293,7 @@ int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, UINT32 Len)
     pEntry->StartBlkAddr = static_cast<UINT32>(StartBlk);
     pEntry->ByteCount = pConfig->ByteCount;
     pEntry->ActualByteSize = 0;
-    pEntry->BlkCount = CeilDiv(pEntry->ByteCount, _pVantaRTSL_NandSysPartTable->BlkByteSize);
+    pEntry->BlkCount = VantaCeilDivU32(pEntry->ByteCount, _pVantaRTSL_NandSysPartTable->BlkByteSize);
     UINT32 GoodPassed = 0;
     for (UINT32 Blk = pEntry->StartBlkAddr + 1U;
          Blk < _VantaRTSL_NandCtrl.TotalNumBlk && GoodPassed + 1U < pEntry->BlkCount; Blk++) {

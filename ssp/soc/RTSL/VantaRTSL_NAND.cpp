@@ -25,11 +25,6 @@
 
 VANTA_RTSL_NAND_CTRL_s _VantaRTSL_NandCtrl = {};
 
-static UINT32 NandCeilDiv(UINT32 Num, UINT32 Den)
-{
-    return VantaDivU32(Num + Den - 1U, Den);
-}
-
 static UINT32 NandCycles(UINT32 MHz, UINT32 Ns)
 {
     return ((MHz * Ns + 999U) / 1000U) & 0xffU;
@@ -159,12 +154,12 @@ int VantaRTSL_NandConfig(VANTA_NAND_CONFIG_s* pNandConfig)
 
     UINT32 Main = pDev->MainByteSize;
     pCtrl->BlkByteSize = static_cast<UINT32>(pDev->BlockPageSize) * Main;
-    pCtrl->SysPtblPageCount = static_cast<UINT16>(NandCeilDiv(NAND_SYS_PTBL_BYTES, Main));
-    pCtrl->UserPtblPageCount = static_cast<UINT16>(NandCeilDiv(NAND_USER_PTBL_BYTES, Main));
+    pCtrl->SysPtblPageCount = static_cast<UINT16>(VantaCeilDivU32(NAND_SYS_PTBL_BYTES, Main));
+    pCtrl->UserPtblPageCount = static_cast<UINT16>(VantaCeilDivU32(NAND_USER_PTBL_BYTES, Main));
     pCtrl->TotalNumBlk = static_cast<UINT32>(pDev->TotalPlanes) * pDev->PlaneBlockSize;
-    pCtrl->BstPageCount = static_cast<UINT16>(NandCeilDiv(NAND_BST_BYTES, Main));
-    pCtrl->BbtPageCount = static_cast<UINT8>(NandCeilDiv(NandCeilDiv(pCtrl->TotalNumBlk, 4U), Main));
-    pCtrl->VendorDataPageCount = static_cast<UINT16>(NandCeilDiv(pNandConfig->pUserPartConfig[0].ByteCount, Main));
+    pCtrl->BstPageCount = static_cast<UINT16>(VantaCeilDivU32(NAND_BST_BYTES, Main));
+    pCtrl->BbtPageCount = static_cast<UINT8>(VantaCeilDivU32(VantaCeilDivU32(pCtrl->TotalNumBlk, 4U), Main));
+    pCtrl->VendorDataPageCount = static_cast<UINT16>(VantaCeilDivU32(pNandConfig->pUserPartConfig[0].ByteCount, Main));
     return 0;
 }
 

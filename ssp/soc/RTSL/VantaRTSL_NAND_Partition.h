@@ -143,6 +143,7 @@ void VantaRTSL_NandSetWritePtbFlag(UINT32 Flag);
 UINT32 VantaRTSL_NandFtlGetNumReservedBlk(int NumBlk);
 int VantaRTSL_NandCreatePTB(void);
 int VantaRTSL_NandInitPtbBbt(void);
+void VantaRTSL_NandFillPartEntry(VANTA_PARTITION_ENTRY_s* pEntry, const VANTA_PARTITION_CONFIG_s* pConfig);
 int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID);
 
 // Readers. PartFlag 0 selects the system table, any other value the user table.

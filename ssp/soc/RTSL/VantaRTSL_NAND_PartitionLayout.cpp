@@ -13,24 +13,6 @@ namespace {
 // bootloader keeps them in DRAM only.
 UINT32 WritePtbFlag = 0;
 
-UINT32 CeilDiv(UINT32 Num, UINT32 Den)
-{
-    return VantaDivU32(Num, Den) + ((Den != 0U && Num % Den != 0U) ? 1U : 0U);
-}
-
-// An entry as creation fills it from a configuration row; the placement comes later.
-void FillEntry(VANTA_PARTITION_ENTRY_s* pEntry, const VANTA_PARTITION_CONFIG_s* pConfig)
-{
-    memset(pEntry->PartitionName, 0, sizeof(pEntry->PartitionName));
-    if (pConfig->pPartitionName != NULL) {
-        strncpy(reinterpret_cast<char*>(pEntry->PartitionName), pConfig->pPartitionName,
-                sizeof(pEntry->PartitionName) - 1U);
-    }
-    pEntry->Attribute = pConfig->Attribute;
-    pEntry->ByteCount = pConfig->ByteCount;
-    pEntry->ActualByteSize = 0;
-    pEntry->BlkCount = CeilDiv(pConfig->ByteCount, _VantaRTSL_NandCtrl.BlkByteSize);
-}
 
 // Places the entry at the first good block from *pCursor and grows BlkCount by the bad blocks
 // met until BlkCount good blocks are passed; the cursor moves behind the last of them. A
@@ -79,7 +61,7 @@ int LayOutFromCursor(UINT32 Cursor)
     }
     for (UINT32 Id = 1; Id < VANTA_NUM_SYS_PARTITION; Id++) {
         VANTA_PARTITION_ENTRY_s* pEntry = &pSys->Entry[Id];
-        FillEntry(pEntry, &_VantaRTSL_NandCtrl.pSysPartConfig[Id]);
+        VantaRTSL_NandFillPartEntry(pEntry, &_VantaRTSL_NandCtrl.pSysPartConfig[Id]);
         if (PlaceEntry(pEntry, &Cursor) != 0) {
             return -1;
         }
@@ -89,7 +71,7 @@ int LayOutFromCursor(UINT32 Cursor)
     }
     for (UINT32 Id = 1; Id < VANTA_NUM_USER_PARTITION; Id++) {
         VANTA_PARTITION_ENTRY_s* pEntry = &pUser->Entry[Id];
-        FillEntry(pEntry, &_VantaRTSL_NandCtrl.pUserPartConfig[Id]);
+        VantaRTSL_NandFillPartEntry(pEntry, &_VantaRTSL_NandCtrl.pUserPartConfig[Id]);
         if (pEntry->ByteCount == 0U) {
             // An empty user partition has no place at all.
             pEntry->BlkCount = 0;
@@ -136,6 +118,21 @@ int CreateAllTables(void)
 
 }  // namespace
 
+// An entry as table creation fills it from a configuration row (name at most 31 characters,
+// NUL-filled); the placement comes later.
+void VantaRTSL_NandFillPartEntry(VANTA_PARTITION_ENTRY_s* pEntry, const VANTA_PARTITION_CONFIG_s* pConfig)
+{
+    memset(pEntry->PartitionName, 0, sizeof(pEntry->PartitionName));
+    if (pConfig->pPartitionName != NULL) {
+        strncpy(reinterpret_cast<char*>(pEntry->PartitionName), pConfig->pPartitionName,
+                sizeof(pEntry->PartitionName) - 1U);
+    }
+    pEntry->Attribute = pConfig->Attribute;
+    pEntry->ByteCount = pConfig->ByteCount;
+    pEntry->ActualByteSize = 0;
+    pEntry->BlkCount = VantaCeilDivU32(pConfig->ByteCount, _VantaRTSL_NandCtrl.BlkByteSize);
+}
+
 void VantaRTSL_NandSetWritePtbFlag(UINT32 Flag)
 {
     WritePtbFlag = Flag;
@@ -166,12 +163,12 @@ int VantaRTSL_NandCreatePTB(void)
     pSys->BlkAddrUserPTB = static_cast<UINT32>(UserPtbBlk);
 
     VANTA_PARTITION_ENTRY_s* pVendor = &pUser->Entry[VANTA_USER_PARTITION_VENDOR_DATA];
-    FillEntry(pVendor, &pUserConfig[VANTA_USER_PARTITION_VENDOR_DATA]);
+    VantaRTSL_NandFillPartEntry(pVendor, &pUserConfig[VANTA_USER_PARTITION_VENDOR_DATA]);
     pVendor->BlkCount = 1;
     pVendor->StartBlkAddr = static_cast<UINT32>(UserPtbBlk);
 
     VANTA_PARTITION_ENTRY_s* pBst = &pSys->Entry[VANTA_SYS_PARTITION_BOOTSTRAP];
-    FillEntry(pBst, &pSysConfig[VANTA_SYS_PARTITION_BOOTSTRAP]);
+    VantaRTSL_NandFillPartEntry(pBst, &pSysConfig[VANTA_SYS_PARTITION_BOOTSTRAP]);
     pBst->StartBlkAddr = 0;
 
     int Rval = LayOutFromCursor(static_cast<UINT32>(UserPtbBlk) + 1U);

@@ -144,6 +144,12 @@ static inline UINT32 VantaDivU32(UINT32 Num, UINT32 Den)
     return (Den == 0U) ? 0U : (Num / Den);
 }
 
+// Number of Den-sized units that hold Num (rounded up); 0 for a zero divisor.
+static inline UINT32 VantaCeilDivU32(UINT32 Num, UINT32 Den)
+{
+    return (Den == 0U) ? 0U : (Num / Den + ((Num % Den != 0U) ? 1U : 0U));
+}
+
 static inline UINT64 VantaDivU64(UINT64 Num, UINT64 Den)
 {
     return (Den == 0U) ? 0U : (Num / Den);
