@@ -4,46 +4,12 @@
 // and every level below it and takes its own stack; core 0 clears the BSS and enters BldMain,
 // cores 1 to 3 wait in BldSecondaryCoreEntry until the boot flow releases them to the image.
 
+#include "VantaExceptionLevels.inc"
+
     .section .text.head, "ax"
     .global BldEntry
 BldEntry:
-    ic      iallu
-    tlbi    vmalle1is
-    dsb     ish
-    msr     mdscr_el1, xzr
-
-    // Start at the current exception level and fall through every level below it; an
-    // unexpected value is treated as EL3.
-    mrs     x0, CurrentEL
-    ubfx    x0, x0, #2, #2
-    cmp     x0, #2
-    b.eq    InitEl2
-    cmp     x0, #1
-    b.eq    InitEl1
-InitEl3:
-    msr     elr_el3, xzr
-    msr     esr_el3, xzr
-    msr     far_el3, xzr
-    mrs     x1, scr_el3
-    orr     x1, x1, #0xf                        // NS, IRQ, FIQ, EA
-    msr     scr_el3, x1
-    msr     cptr_el3, xzr
-InitEl2:
-    msr     elr_el2, xzr
-    msr     esr_el2, xzr
-    msr     far_el2, xzr
-    msr     ifsr32_el2, xzr
-    mrs     x1, hcr_el2
-    orr     x1, x1, #0x38                       // FMO, IMO, AMO
-    msr     hcr_el2, x1
-    mov     x1, #0x33ff
-    msr     cptr_el2, x1
-InitEl1:
-    msr     elr_el1, xzr
-    msr     esr_el1, xzr
-    msr     far_el1, xzr
-    mov     x1, #0x300000                       // floating point and SIMD not trapped
-    msr     cpacr_el1, x1
+    VANTA_INIT_EXCEPTION_LEVELS
     isb
 
     mrs     x0, mpidr_el1

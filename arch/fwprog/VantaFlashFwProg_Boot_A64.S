@@ -6,6 +6,8 @@
 // there), sets up EL3, EL2 and EL1, takes its own stack, and core 0 clears the BSS and enters
 // main. The MMU is off throughout, so every address here is physical.
 
+#include "VantaExceptionLevels.inc"
+
     .section .text.head, "ax"
     .global __vector_fwprog
     .global start
@@ -53,43 +55,7 @@ OtherCoreBootCode:
     // trampoline.
     .org    0x100
 _VantaResetHandler:
-    ic      iallu
-    tlbi    vmalle1is
-    dsb     ish
-    msr     mdscr_el1, xzr
-
-    // Start at the current exception level and fall through every level below it; an
-    // unexpected value is treated as EL3.
-    mrs     x0, CurrentEL
-    ubfx    x0, x0, #2, #2
-    cmp     x0, #2
-    b.eq    InitEl2
-    cmp     x0, #1
-    b.eq    InitEl1
-InitEl3:
-    msr     elr_el3, xzr
-    msr     esr_el3, xzr
-    msr     far_el3, xzr
-    mrs     x1, scr_el3
-    orr     x1, x1, #0xf                        // NS, IRQ, FIQ, EA
-    msr     scr_el3, x1
-    msr     cptr_el3, xzr
-InitEl2:
-    msr     elr_el2, xzr
-    msr     esr_el2, xzr
-    msr     far_el2, xzr
-    msr     ifsr32_el2, xzr
-    mrs     x1, hcr_el2
-    orr     x1, x1, #0x38                       // FMO, IMO, AMO
-    msr     hcr_el2, x1
-    mov     x1, #0x33ff
-    msr     cptr_el2, x1
-InitEl1:
-    msr     elr_el1, xzr
-    msr     esr_el1, xzr
-    msr     far_el1, xzr
-    mov     x1, #0x300000                       // floating point and SIMD not trapped
-    msr     cpacr_el1, x1
+    VANTA_INIT_EXCEPTION_LEVELS
 
     mrs     x1, sctlr_el3
     bic     x1, x1, #1                          // MMU off
