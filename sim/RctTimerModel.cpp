@@ -16,6 +16,9 @@ constexpr uint32_t kCtrlMask = 3u;
 constexpr uint32_t kCtrlEnable = 0u;
 constexpr uint32_t kCtrlReset = 1u;
 constexpr uint32_t kReferenceTicksPerUs = 24u;
+// A read of a running counter is a poll of a slow clock: the model skips ahead by this much
+// instead of simulating every iteration of the wait (a 1.5 s wait takes 1.5 million polls).
+constexpr uint64_t kPollSkipNs = 1000u;
 
 struct RctCounter {
     uint32_t ctrl = kCtrlReset;
@@ -51,7 +54,12 @@ const bool g_registered = [] {
         g_ticks_per_us = kReferenceTicksPerUs;
     });
     for (int i = 0; i < 2; i++) {
-        rct::on_read(kCounterOffset[i], [i](uint32_t, uint32_t) { return ticks(g_counter[i]); });
+        rct::on_read(kCounterOffset[i], [i](uint32_t, uint32_t) {
+            if (g_counter[i].ctrl == kCtrlEnable) {
+                advance_ns(kPollSkipNs);
+            }
+            return ticks(g_counter[i]);
+        });
         rct::on_read(kCtrlOffset[i], [i](uint32_t, uint32_t stored) { return (stored & ~kCtrlMask) | g_counter[i].ctrl; });
         rct::on_write(kCtrlOffset[i], [i](uint32_t, uint32_t, uint32_t value) { set_ctrl(g_counter[i], value); });
     }

@@ -98,7 +98,7 @@ TEST_F(RctTimerTest, ResetFreesBothCountersAndHoldsThemAtZero)
     SetRct(kCtrl0, 0);
     SetRct(kCtrl1, 0);
     sim::advance_ns(1000);
-    EXPECT_EQ(VantaReg_ReadData(&_pVantaRCT_Reg->RctTimer1Counter), 24u) << "counts while enabled";
+    EXPECT_GE(VantaReg_ReadData(&_pVantaRCT_Reg->RctTimer1Counter), 24u) << "counts while enabled";
     VantaRTSL_RctTimerReset();
     EXPECT_EQ(Rct(kCtrl0), 1u);
     EXPECT_EQ(Rct(kCtrl1), 1u);
