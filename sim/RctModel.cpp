@@ -90,6 +90,15 @@ uint32_t strap()
     return g_strap;
 }
 
+void apply_bootstrap_clocks()
+{
+    // Control words: IntProg in bits 24-30, the multiplier being IntProg + 1.
+    set(0x000u, 32u << 24);  // CorePllCtrl
+    set(0x264u, 41u << 24);  // CortexPllCtrl
+    set(0x0dcu, 43u << 24);  // DdrPllCtrl
+    set(0x0e4u, 20u << 24);  // IdspPllCtrl
+}
+
 uint32_t get(uint32_t offset)
 {
     sim::device_at(kBase);

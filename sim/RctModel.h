@@ -29,6 +29,11 @@ void on_read(uint32_t offset, ReadHook hook);
 void set_strap(uint32_t raw_sys_config);
 uint32_t strap();
 
+// The PLL settings the first-stage bootstrap leaves before either program runs (core PLL
+// 792 MHz, Cortex 1008 MHz, DDR 1056 MHz, iDSP 504 MHz from the 24 MHz reference). Host runs
+// start from them; without them every PLL register reads 0 (the reference passed through).
+void apply_bootstrap_clocks();
+
 uint32_t get(uint32_t offset);               // stored value, no hooks
 void set(uint32_t offset, uint32_t value);   // store without hooks (model set-up)
 

@@ -202,6 +202,7 @@ bool prepare_model(const CommonOptions& options, std::string* error)
 
     sim::rct::set_strap(options.usb_boot ? sim::rct::kUsbBootBit : 0u);
     sim::reset();
+    sim::rct::apply_bootstrap_clocks();
     if (options.nand_path.empty()) {
         sim::nand::use_memory();
     } else if (!sim::nand::open_dump(options.nand_path)) {
