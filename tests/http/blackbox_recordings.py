@@ -5,12 +5,15 @@ recording without one and the AT.JPG picture names that fall back to the recordi
 import json
 import os
 import shutil
-import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 
 from server_harness import ServerTestCase
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from mp4_cust_box import with_cust_box  # noqa: E402
 
 PLACEHOLDER = b"\xff\xd8placeholder"
 
@@ -29,35 +32,6 @@ def make_recording(path):
 def make_jpeg(path):
     run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
          "testsrc=size=160x120", "-frames:v", "1", "-y", path])
-
-
-def boxes(data, begin, end):
-    """(start, size, type) of the boxes laid end to end in data[begin:end]."""
-    found = []
-    while begin + 8 <= end:
-        size, kind = struct.unpack(">I4s", data[begin:begin + 8])
-        found.append((begin, size, kind))
-        begin += size
-    return found
-
-
-def with_cust_box(recording, jpeg):
-    """The recording with a CUST box holding jpeg at the end of moov/udta. moov is the last
-    box, so no chunk offset changes."""
-    moov_start, moov_size, kind = boxes(recording, 0, len(recording))[-1]
-    assert kind == b"moov" and moov_start + moov_size == len(recording)
-    payload = b"\0\0" + struct.pack("<H", len(jpeg)) + b"\0" * 28 + jpeg
-    cust = struct.pack(">I4s", 8 + len(payload), b"CUST") + payload
-    udta = [b for b in boxes(recording, moov_start + 8, len(recording)) if b[2] == b"udta"]
-    if udta:
-        start, size, _ = udta[0]
-        grown = struct.pack(">I4s", size + len(cust), b"udta") + \
-            recording[start + 8:start + size] + cust
-        moov_body = recording[moov_start + 8:start] + grown + recording[start + size:]
-    else:
-        moov_body = recording[moov_start + 8:] + struct.pack(">I4s", 8 + len(cust),
-                                                             b"udta") + cust
-    return recording[:moov_start] + struct.pack(">I4s", 8 + len(moov_body), b"moov") + moov_body
 
 
 def probe(source, entries):
