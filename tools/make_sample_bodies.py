@@ -10,8 +10,10 @@ import random
 import struct
 import sys
 
+# The RTOS image covers every load region of the build's region record (the last ends at
+# 0x7167c0 from the image start), so a boot loads image bytes, not erased flash.
 SIZES = {
-    "bst": 2000, "bld": 98304, "pba": 300000, "atf": 65536, "sys": 1048576,
+    "bst": 2000, "bld": 98304, "pba": 300000, "atf": 65536, "sys": 7602176,
     "dsp": 200000, "rom": 500000, "lnx": 600000, "rfs": 800000,
 }
 
