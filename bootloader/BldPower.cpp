@@ -1,17 +1,17 @@
 // The suspend request: UserDefined (bits 5-7) of the power controller's status word equal to 7.
 #include "BldPower.h"
 
-#include "VantaPort.h"
+#include "VantaCSL_RTC_Regs.h"
 #include "VantaRTSL_UART.h"
 
 namespace {
 
-constexpr UINTPTR kPwcStatusReadAddr = 0xe8015000U + 0xb4U;
 constexpr UINT32 kSuspendRequest = 7U;
 
 bool SuspendRequested(void)
 {
-    return ((VantaPort_RegRead32(kPwcStatusReadAddr) >> 5) & 7U) == kSuspendRequest;
+    VANTA_PWC_STATUS_u Status = VantaReg_Read(&_pVantaPWC_Reg->PwcStatusRead);
+    return Status.Bits.UserDefined == kSuspendRequest;
 }
 
 void NoPreHook(void)

@@ -24,6 +24,7 @@ function(vanta_chip_image target load_addr linker_script)
     -Wl,--no-undefined -Wl,-Map=$<TARGET_FILE_DIR:${target}>/${target}.map)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${linker_script})
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${target}> $<TARGET_FILE_DIR:${target}>/${target}.bin
+    COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${target}> ${CMAKE_CURRENT_BINARY_DIR}/${target}.bin
+    BYPRODUCTS ${CMAKE_CURRENT_BINARY_DIR}/${target}.bin
     COMMENT "raw image ${target}.bin")
 endfunction()

@@ -28,7 +28,7 @@ struct Memory {
     uint8_t* dram = nullptr;
     volatile uint8_t fill = 0xff;
     volatile uint8_t populated[kNumChunks] = {};
-    uint8_t onchip[kOnChipRamSize];
+    alignas(64) uint8_t onchip[kOnChipRamSize];
     std::vector<Slot> slots;
     struct sigaction previous {};
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BldSysCtrl.h"
+#include "PwcModel.h"
 #include "RunnerOptions.h"
 #include "Sim.h"
 #include "vantboot_console.h"
@@ -17,8 +18,6 @@
 namespace {
 
 constexpr int kExitUsage = 2;
-constexpr uint32_t kPwcStatusRead = 0xe80150b4u;
-constexpr uint32_t kSuspendRequest = 7u << 5;  // UserDefined = 7
 
 }  // namespace
 
@@ -63,7 +62,7 @@ int main(int argc, char** argv)
         }
     }
     if (suspend_request) {
-        sim::poke32(kPwcStatusRead, sim::peek32(kPwcStatusRead) | kSuspendRequest);
+        sim::pwc::set_suspend_request(true);
     }
     if (!vantboot::attach_console_input(input_path, &error)) {
         fprintf(stderr, "vantboot: %s\n", error.c_str());

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr uint32_t kPowerCtrl = 0xec170000u + sim::usb::kPowerCtrl;
-constexpr uint32_t kOther = 1u << 5 | 1u << 0 | 1u << 20;  // bits that belong to no USB port
+constexpr uint32_t kOther = 1u << 24 | 1u << 0 | 1u << 20;  // bits that belong to no USB port
 
 using UsbTest = SimTest;
 

@@ -1,5 +1,6 @@
 // Clock state, PLL output calculation, clock initialisation, the core, bus, Cortex, DRAM and
 // iDSP clock getters and the cycle counts derived from the Cortex clock.
+#include "VantaCSL_PLL_Load.h"
 #include "VantaCSL_PWC.h"
 #include "VantaCSL_RTC.h"
 #include "VantaRTSL_DRAMC.h"
@@ -249,15 +250,6 @@ int VantaRTSL_PllSetExtClkConfig(const VANTA_PLL_EXT_CLK_CONFIG_s* pExtClkConfig
     return 0;
 }
 
-// Sets or clears FractionalMode with a plain read-modify-write (no WriteEnable pulse).
-static void PllWriteFractionalMode(UINT8 PllIdx, UINT32 On)
-{
-    VANTA_PLL_CTRL_REG_u Ctrl;
-    VantaCSL_PllGetCtrlReg(PllIdx, &Ctrl.Data);
-    Ctrl.Bits.FractionalMode = On;
-    VantaCSL_PllSetCtrlReg(PllIdx, Ctrl.Data);
-}
-
 int VantaRTSL_PllInit(UINT32 RefFreq, const VANTA_PLL_EXT_CLK_CONFIG_s* pExtClkConfig)
 {
     static const UINT8 kIntegerModePlls[] = {VANTA_PLL_CORTEX, VANTA_PLL_CORE, VANTA_PLL_DDR, VANTA_PLL_IDSP,
@@ -269,7 +261,7 @@ int VantaRTSL_PllInit(UINT32 RefFreq, const VANTA_PLL_EXT_CLK_CONFIG_s* pExtClkC
     VantaRTSL_DramcInit();
 
     for (UINT8 PllIdx : kIntegerModePlls) {
-        PllWriteFractionalMode(PllIdx, 0);
+        VantaCSL_PllSetFractionalMode(PllIdx, 0);
     }
 
     // The iDSP PLL starts with undivided VCO and output and no post-scaler.
@@ -286,7 +278,7 @@ int VantaRTSL_PllInit(UINT32 RefFreq, const VANTA_PLL_EXT_CLK_CONFIG_s* pExtClkC
     VantaReg_WriteData(&_pVantaRCT_Reg->IdspPllPostscaler, PostScaler.Data);
 
     for (UINT8 PllIdx : kFractionalModePlls) {
-        PllWriteFractionalMode(PllIdx, 1);
+        VantaCSL_PllSetFractionalMode(PllIdx, 1);
     }
 
     VantaRTSL_PllSetClkRef(RefFreq);

@@ -34,13 +34,13 @@ void PLL_CalculateAdjCoeff(UINT32 RoundUp, UINT32 RefFreq, UINT32 Frequency, VAN
     UINT32 Den = (Sdiv + 1U) * RefFreq;
     UINT32 r = Num - VantaDivU32(Num, Den) * Den;
 
-    INT32 IntProg;
+    INT64 IntProg;
     if (r == 0U) {
-        IntProg = static_cast<INT32>(n) - 1;
+        IntProg = static_cast<INT64>(n) - 1;
     } else if (RoundUp != 0U) {
-        IntProg = static_cast<INT32>(n) + 1;
+        IntProg = static_cast<INT64>(n) + 1;
     } else {
-        IntProg = static_cast<INT32>(n) - 2;
+        IntProg = static_cast<INT64>(n) - 2;
     }
     if (IntProg < 0) {
         IntProg = 0;

@@ -1,6 +1,8 @@
 // Peripheral clock setters: they rewrite a divider or a source select of the RCT block and
 // leave the clock state alone (the getters read dividers from the registers). Also the
 // per-PLL setter table.
+#include "VantaRTSL_PLL_Frac.h"
+#include "VantaRTSL_PLL_Hdmi.h"
 #include "VantaRTSL_PLL_Internal.h"
 
 #define VANTA_PLL_DIVIDER_16BIT_MAX 0xffffU
@@ -143,9 +145,9 @@ int VantaRTSL_PllSetSpiNorClk(UINT32 Frequency)
     return 0;
 }
 
-// Entries of the audio, Ethernet, HDMI, sensor and LCD PLLs stay null until their
-// fractional-PLL setters exist; the DRAM clock cannot be set.
+// The DRAM clock cannot be set.
 const VANTA_PLL_SET_CLK_FREQ_f _VantaPllSetClkFreqTable[VANTA_NUM_PLL] = {
-    NULL, VantaRTSL_PllSetCoreClk, VantaRTSL_PllSetCortexClk, NULL, NULL, NULL, NULL, VantaRTSL_PllSetIdspClk,
-    VantaRTSL_PllSetSd0Clk, NULL, NULL, NULL,
+    VantaRTSL_PllSetAudioClk,   VantaRTSL_PllSetCoreClk,     VantaRTSL_PllSetCortexClk, NULL,
+    VantaRTSL_PllSetEnetClk,    VantaRTSL_PllSetVoutTvClk,   VantaRTSL_PllSetVoutTvClk, VantaRTSL_PllSetIdspClk,
+    VantaRTSL_PllSetSd0Clk,     VantaRTSL_PllSetSensorClk,   VantaRTSL_PllSetSensor2Clk, VantaRTSL_PllSetVoutLcdClk,
 };
