@@ -30,6 +30,8 @@ extern "C" {
 // Programs PLL PllIdx for a clock of Frequency Hz after its post-scaler; 0 powers it down.
 // The caller stores the new output.
 int VantaRTSL_PllSetFreq(UINT8 PllIdx, UINT32 Frequency);
+// A wanted clock of 0: the PLL is powered down and its output and VCO entries become 0.
+void PLL_PowerDownAndClearFreq(UINT8 PllIdx);
 
 int VantaRTSL_PllSetAudioClk(UINT32 Frequency);
 int VantaRTSL_PllSetEnetClk(UINT32 Frequency);

@@ -161,9 +161,7 @@ int PLL_SetHdmiPllFreq(UINT8 PllIdx, UINT64 Frequency)
         return -1;
     }
     if (Frequency == 0U) {
-        VantaCSL_PllPowerDown(PllIdx);
-        _VantaClkDomainCtrl.fPllVcoFreq[PllIdx] = 0.0f;
-        _VantaClkDomainCtrl.PllOutClkFreq[PllIdx] = 0.0f;
+        PLL_PowerDownAndClearFreq(PllIdx);
         return 0;
     }
 

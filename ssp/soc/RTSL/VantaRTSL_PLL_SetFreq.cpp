@@ -28,15 +28,20 @@ static UINT32 PllPostDivisor(UINT8 PllIdx, const VANTA_PLL_CTRL_REGS_VAL_s* pCur
     return Post.Bits.Divider + 1U;
 }
 
+void PLL_PowerDownAndClearFreq(UINT8 PllIdx)
+{
+    VantaCSL_PllPowerDown(PllIdx);
+    _VantaClkDomainCtrl.fPllVcoFreq[PllIdx] = 0.0f;
+    _VantaClkDomainCtrl.PllOutClkFreq[PllIdx] = 0.0f;
+}
+
 int VantaRTSL_PllSetFreq(UINT8 PllIdx, UINT32 Frequency)
 {
     if (PllIdx >= VANTA_NUM_PLL) {
         return -1;
     }
     if (Frequency == 0U) {
-        VantaCSL_PllPowerDown(PllIdx);
-        _VantaClkDomainCtrl.fPllVcoFreq[PllIdx] = 0.0f;
-        _VantaClkDomainCtrl.PllOutClkFreq[PllIdx] = 0.0f;
+        PLL_PowerDownAndClearFreq(PllIdx);
         return 0;
     }
 
