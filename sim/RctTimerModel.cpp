@@ -16,8 +16,8 @@ constexpr uint32_t kCtrlMask = 3u;
 constexpr uint32_t kCtrlEnable = 0u;
 constexpr uint32_t kCtrlReset = 1u;
 constexpr uint32_t kReferenceTicksPerUs = 24u;
-// A read of a running counter is a poll of a slow clock: the model skips ahead by this much
-// instead of simulating every iteration of the wait (a 1.5 s wait takes 1.5 million polls).
+// A read of a running counter, or of its control word, is a poll of a slow clock: the model
+// skips ahead by this much instead of simulating every iteration of the wait.
 constexpr uint64_t kPollSkipNs = 1000u;
 
 struct RctCounter {
@@ -60,7 +60,13 @@ const bool g_registered = [] {
             }
             return ticks(g_counter[i]);
         });
-        rct::on_read(kCtrlOffset[i], [i](uint32_t, uint32_t stored) { return (stored & ~kCtrlMask) | g_counter[i].ctrl; });
+        rct::on_read(kCtrlOffset[i], [i](uint32_t, uint32_t stored) {
+            // A wait that freezes the counter to read it polls its control word while it runs.
+            if (g_counter[i].ctrl == kCtrlEnable) {
+                advance_ns(kPollSkipNs);
+            }
+            return (stored & ~kCtrlMask) | g_counter[i].ctrl;
+        });
         rct::on_write(kCtrlOffset[i], [i](uint32_t, uint32_t, uint32_t value) { set_ctrl(g_counter[i], value); });
     }
     return true;
