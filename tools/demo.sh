@@ -117,6 +117,9 @@ if [ -z "$build_dir" ]; then
   cmake --build --preset host -j "$(nproc)" --target VantaFlashFwProg vantboot nand_dump_reader \
     vanta_image_pack vanta_http_server
   build_dir=$repo/build/host
+  section "Build: the chip image of vantboot (aarch64 preset), packed below as image BLD"
+  cmake --preset aarch64 > /dev/null
+  cmake --build --preset aarch64 -j "$(nproc)" --target vantboot
 fi
 PACKER=$build_dir/tools/vanta_image_pack
 FWPROG=$build_dir/ssp/fwprog/VantaFlashFwProg
