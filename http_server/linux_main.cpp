@@ -129,8 +129,12 @@ void ask_worker_exit() {
 }
 
 // Carries out a stop request on the worker's event loop.
+// The line is the one of the SIGUSR1 handler and carries its name; the handler itself only
+// marks the request.
 void handle_stop_request() {
-  if (g_worker_stop == kStopLogged) LOG(LOG_INFO, "siguser_handler, ask worker to exit");
+  if (g_worker_stop == kStopLogged) {
+    LOG_AS(LOG_INFO, "siguser_handler", "siguser_handler, ask worker to exit");
+  }
   ask_worker_exit();
 }
 
@@ -250,10 +254,11 @@ int run_worker_process(const std::string& config_path, int failures) {
 
 // The supervisor: keeps one worker process alive and starts a new one after a failed run.
 // Ends after a worker that exited with status 0, or on a stop request, without a restart.
+// It is the loop of linux_main and logs in that name.
 int supervise(const std::string& config_path) {
   int failures = 0;
   for (;;) {
-    LOG(LOG_INFO, "create child");
+    LOG_AS(LOG_INFO, "linux_main", "create child");
     std::fflush(nullptr);
     pid_t pid;
     {
@@ -272,11 +277,12 @@ int supervise(const std::string& config_path) {
     if (!my_wait(&status)) on_fatal("wait");
     const int signal_number = status & 0x7f;
     const int exit_status = (status >> 8) & 0xff;
-    LOG(LOG_INFO, "instat = ", status, ", WIFEXITED(instat) = ", signal_number == 0 ? 1 : 0,
-        ", WEXITSTATUS(instat) = ", exit_status);
+    LOG_AS(LOG_INFO, "linux_main", "instat = ", status,
+           ", WIFEXITED(instat) = ", signal_number == 0 ? 1 : 0,
+           ", WEXITSTATUS(instat) = ", exit_status);
     if (g_supervisor_stop) return 0;
     if (signal_number == 0 && exit_status == 0) return 0;
-    LOG(LOG_ERROR, "child process exit unexcepted");
+    LOG_AS(LOG_ERROR, "linux_main", "child process exit unexcepted");
     ++failures;
     if (!sleep_before_restart(restart_delay_us(failures))) return 0;
   }

@@ -2,6 +2,7 @@
 
 #include <http_parser.h>
 
+#include <cstdio>
 #include <cstring>
 
 const char* StringSpan::find(std::string_view text) const {
@@ -207,8 +208,11 @@ std::string parse_error_message(ParseError error, const ParseRequestResult& resu
     case ParseError::bad_version:
       return "invalid http version: " + std::to_string(result.http_major) + "." +
              std::to_string(result.http_minor);
-    case ParseError::bad_url:
-      return "url invalid: " + std::string(result.url.view());
+    case ParseError::bad_url: {
+      char address[32];
+      std::snprintf(address, sizeof address, "%p", static_cast<const void*>(&result));
+      return std::string("url invalid: ") + address;
+    }
     case ParseError::bad_method:
       return "not support method: " + std::to_string(static_cast<unsigned>(result.method));
     case ParseError::path_not_absolute:

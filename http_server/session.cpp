@@ -147,10 +147,15 @@ bool Session::parse_request(const Buffer& buffer, bool eof, ParseRequestResult& 
   const http::ParseError error =
       http::parse_request(buffer.data_, buffer.length_, buffer.is_full(), eof, result);
   if (error == http::ParseError::none) return true;
-  LOG(LOG_WARN, http::parse_error_message(error, result));
   if (error == http::ParseError::too_many_headers) {
+    // The line of the header callback, followed by the parser's error for that callback.
+    LOG_AS(LOG_WARN, "operator()", http::parse_error_message(error, result));
     LOG(LOG_WARN, "invalid http request: ", result.parser_error_number);
+    return false;
   }
+  LOG(LOG_WARN, http::parse_error_message(error, result));
+  // An unparseable target ends the session here, before the caller's own line.
+  if (error == http::ParseError::bad_url) on_error();
   return false;
 }
 
@@ -322,16 +327,16 @@ void Session::handle_get_file_request(const std::string& path) {
 }
 
 std::optional<Session::Chunk> Session::fill_from_file(std::FILE* file, Buffer& buffer,
-                                                      uint32_t left) {
+                                                      uint32_t left, const char* sender) {
   if (left == 0) {
-    LOG(LOG_WARN, "oops, left_read_length: ", left);
+    LOG_AS(LOG_WARN, sender, "oops, left_read_length: ", left);
     on_error();
     return std::nullopt;
   }
   const uint32_t want = std::min(buffer.free_space(), left);
   const uint32_t n = static_cast<uint32_t>(fread_log(buffer.data_ + buffer.length_, 1, want, file));
   if (std::ferror(file)) {
-    LOG(LOG_WARN, "fread failed");
+    LOG_AS(LOG_WARN, sender, "fread failed");
     on_error();
     return std::nullopt;
   }
@@ -341,7 +346,7 @@ std::optional<Session::Chunk> Session::fill_from_file(std::FILE* file, Buffer& b
 }
 
 void Session::async_send_part_file(File file, BufferHolder buffer, uint32_t left) {
-  const std::optional<Chunk> chunk = fill_from_file(file.get(), *buffer, left);
+  const std::optional<Chunk> chunk = fill_from_file(file.get(), *buffer, left, __func__);
   if (!chunk) return;
   if (chunk->last) {
     response(std::move(buffer));
@@ -381,7 +386,7 @@ void Session::async_send_multipart_head(File file, BufferHolder buffer) {
 }
 
 void Session::async_send_multipart_body(File file, BufferHolder buffer, uint32_t left) {
-  const std::optional<Chunk> chunk = fill_from_file(file.get(), *buffer, left);
+  const std::optional<Chunk> chunk = fill_from_file(file.get(), *buffer, left, __func__);
   if (!chunk) return;
   if (chunk->last) {
     response(std::move(buffer), [this, file](BufferHolder buffer) {

@@ -98,8 +98,9 @@ class Session : public std::enable_shared_from_this<Session> {
     bool last;  // the end of the range, or of the file, was reached
   };
   // Reads up to left bytes of file behind the Buffer's used bytes. Nothing when the session
-  // has ended on a failure.
-  std::optional<Chunk> fill_from_file(std::FILE* file, Buffer& buffer, uint32_t left);
+  // has ended on a failure. Its log lines carry the name of the sender that it serves.
+  std::optional<Chunk> fill_from_file(std::FILE* file, Buffer& buffer, uint32_t left,
+                                      const char* sender);
   // fread, logged with the time it took.
   size_t fread_log(void* destination, size_t size, size_t count, std::FILE* file);
 

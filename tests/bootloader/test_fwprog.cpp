@@ -122,12 +122,26 @@ TEST_F(BldFwProgTest, WriterRefusesEmptyRangesAndStopsAtTheDeviceEnd)
 
 TEST_F(BldFwProgTest, ImageLongerThanThePartitionIsRefusedBeforeItsCrc)
 {
+    // Both partitions hold 262144 bytes; only the system message starts with a carriage return.
+    const struct {
+        bool Sys;
+        int Id;
+        const char* pText;
+    } kCases[] = {
+        {true, VANTA_SYS_PARTITION_BOOTLOADER, "\r    Magic  :    0xa324eb90\r\n\rBOOTLOADER length is bigger than partition size\r\n"},
+        {false, VANTA_USER_PARTITION_USER_SETTING,
+         "\r    Magic  :    0xa324eb90\r\nUSER_SETTING length is bigger than partition size\r\n"},
+    };
     ASSERT_EQ(BldFwProgInitPtbBbt(), 0);
-    UINT8* pImage = PlaceImage(0x1000000, 262144 + 1);  // BOOTLOADER holds 262144 bytes
-    EXPECT_EQ(BldFwProgSysPartition(VANTA_SYS_PARTITION_BOOTLOADER, pImage), -2);
-    EXPECT_NE(Console().find("BOOTLOADER length is bigger than partition size"), std::string::npos);
-    EXPECT_EQ(Console().find("Verifying image crc"), std::string::npos);
-    EXPECT_NE(Console().find("Invalid FW image"), std::string::npos);
+    for (const auto& Case : kCases) {
+        sim::uart::clear_output();
+        UINT8* pImage = PlaceImage(0x1000000, 262144 + 1);
+        int Rc = Case.Sys ? BldFwProgSysPartition(Case.Id, pImage) : BldFwProgUserPartition(Case.Id, pImage);
+        EXPECT_EQ(Rc, -2) << Case.pText;
+        EXPECT_NE(Console().find(Case.pText), std::string::npos) << Console();
+        EXPECT_EQ(Console().find("Verifying image crc"), std::string::npos);
+        EXPECT_NE(Console().find("Invalid FW image"), std::string::npos);
+    }
 }
 
 TEST_F(BldFwProgTest, UserPartitionStartsAfterItsPredecessorAndStoresTheHeader)

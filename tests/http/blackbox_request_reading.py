@@ -50,7 +50,16 @@ class RequestReadingTest(ServerTestCase):
         for request, message in cases:
             with self.subTest(request=request[:40]):
                 self.assert_refused(request, message)
-        self.assertIn("\tinvalid http request: 3\n", self.srv.log())
+        log = self.srv.log()
+        self.assertIn("\tinvalid http request: 3\n", log)
+        self.assertRegex(log, r"\[session\.cpp:operator\(\):\d+\]\ttoo many headers\n")
+
+    def test_unparseable_target_is_logged_by_its_record_and_closes_the_session_first(self):
+        self.assertEqual(self.srv.exchange(b"GET http://h:99999/ HTTP/1.1\r\n\r\n"), b"")
+        self.assertRegex(self.srv.wait_log("parse request failed\n"),
+                         r"\]\turl invalid: 0x[0-9a-f]+\n\n[^\n]*\n\[session\.cpp:on_error:\d+\]\t"
+                         r"close connection\n\n[^\n]*\n\[session\.cpp:handle_request:\d+\]\t"
+                         r"parse request failed\n")
 
     def test_request_filling_the_buffer_exactly_without_ending_is_too_large(self):
         start = b"GET /f HTTP/1.1\r\nX: "

@@ -6,8 +6,9 @@
 
 namespace {
 
-// The checks in their order; MaxBodyLen bounds the body the CRC may read.
-int ValidateImg(UINT8* pImg, UINT32 MaxBodyLen, const char* pName)
+// The checks in their order; MaxBodyLen bounds the body the CRC may read. LeadingCr 0 prints
+// the length message without its leading carriage return.
+int ValidateImg(UINT8* pImg, UINT32 MaxBodyLen, const char* pName, int LeadingCr)
 {
     const VANTA_IMG_HEADER* pHeader = reinterpret_cast<const VANTA_IMG_HEADER*>(pImg);
 
@@ -24,7 +25,10 @@ int ValidateImg(UINT8* pImg, UINT32 MaxBodyLen, const char* pName)
         return -5;
     }
     if (pHeader->ImgLen > MaxBodyLen) {
-        VantaRTSL_UartPrintf("\r%s length is bigger than partition size\r\n", pName);
+        if (LeadingCr != 0) {
+            VantaRTSL_UartPrintf("\r");
+        }
+        VantaRTSL_UartPrintf("%s length is bigger than partition size\r\n", pName);
         return -2;
     }
 
@@ -56,13 +60,18 @@ void FlashFwProg_ShowImgHeader(VANTA_IMG_HEADER* pHeader)
 
 int FlashFwProg_ValidateImg(UINT8* pImg)
 {
-    return ValidateImg(pImg, 0xffffffffU, "");
+    return ValidateImg(pImg, 0xffffffffU, "", 1);
 }
 
 int FlashFwProg_ValidateImgInRegion(UINT8* pImg, UINT32 RegionLen, const char* pName)
 {
+    return FlashFwProg_ValidateImgInRegionCr(pImg, RegionLen, pName, 1);
+}
+
+int FlashFwProg_ValidateImgInRegionCr(UINT8* pImg, UINT32 RegionLen, const char* pName, int LeadingCr)
+{
     UINT32 MaxBodyLen = (RegionLen > VANTA_IMG_HEADER_SIZE) ? (RegionLen - VANTA_IMG_HEADER_SIZE) : 0U;
-    return ValidateImg(pImg, MaxBodyLen, pName);
+    return ValidateImg(pImg, MaxBodyLen, pName, LeadingCr);
 }
 
 }  // extern "C"

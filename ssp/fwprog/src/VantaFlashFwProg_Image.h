@@ -30,6 +30,10 @@ int FlashFwProg_ValidateImg(UINT8* pImg);
 // would reach past the region is refused with -2 before any byte of it is read. pName names
 // the image's partition in the message.
 int FlashFwProg_ValidateImgInRegion(UINT8* pImg, UINT32 RegionLen, const char* pName);
+
+// As above; LeadingCr 0 prints the length message without its leading carriage return (the
+// bootloader's user partitions).
+int FlashFwProg_ValidateImgInRegionCr(UINT8* pImg, UINT32 RegionLen, const char* pName, int LeadingCr);
 }
 
 #endif
