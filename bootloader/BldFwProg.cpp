@@ -306,14 +306,7 @@ int BldFwProgWriteBlocks(const UINT8* pData, UINT32 Size, UINT32 StartBlk, UINT3
 
 void BldShowImgHeader(const VANTA_IMG_HEADER* pHeader)
 {
-    VantaRTSL_UartPrintf("\r    Crc32  :    0x%x\r\n", pHeader->Crc32);
-    VantaRTSL_UartPrintf("\r    Version:    %d.%d\r\n", pHeader->VerNum >> 16, pHeader->VerNum & 0xFFFFU);
-    VantaRTSL_UartPrintf("\r    VerDate:    %d/%d/%d\r\n", pHeader->VerDate >> 16, (pHeader->VerDate >> 8) & 0xFFU,
-                         pHeader->VerDate & 0xFFU);
-    VantaRTSL_UartPrintf("\r    ImgLen :    %d\r\n", pHeader->ImgLen);
-    VantaRTSL_UartPrintf("\r    MemAddr:    0x%x\r\n", pHeader->MemAddr);
-    VantaRTSL_UartPrintf("\r    Flag   :    0x%x\r\n", pHeader->Flag);
-    VantaRTSL_UartPrintf("\r    Magic  :    0x%x\r\n", pHeader->Magic);
+    FlashFwProg_ShowImgHeaderMasked(pHeader, 0xFFFFFFFFU);
 }
 
 int BldFwProgSysPartition(int PartID, UINT8* pImage)

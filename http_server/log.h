@@ -49,7 +49,6 @@ class LogLine {
   void append(const char* data, std::size_t size);
 
   void set_mode(int mode) { mode_ = mode; }
-  int mode() const { return mode_; }
   const std::string& text() const { return text_; }
 
  private:

@@ -86,9 +86,8 @@ void Session::read_request() {
     LOG(LOG_WARN, "too long time to recv a full request data");
     self->on_error();
   });
-  BufferHolder buffer = server_->buffer_pool()->get();
+  BufferHolder buffer = take_buffer(__func__);
   if (!buffer) {
-    LOG(LOG_WARN, "out of memory");
     on_error();
     return;
   }
@@ -254,14 +253,17 @@ bool Session::find_range_header(const ParseRequestResult& result) {
   return true;
 }
 
+BufferHolder Session::take_buffer(const char* taker) {
+  BufferHolder buffer = server_->buffer_pool()->get();
+  if (!buffer) LOG_AS(LOG_WARN, taker, "out of memory");
+  return buffer;
+}
+
 BufferHolder Session::build_response(const char* status_line, const char* type,
                                      const char* body, const char* extra_line,
                                      bool header_only) {
-  BufferHolder buffer = server_->buffer_pool()->get();
-  if (!buffer) {
-    LOG(LOG_WARN, "out of memory");
-    return buffer;
-  }
+  BufferHolder buffer = take_buffer(__func__);
+  if (!buffer) return buffer;
   const bool built =
       header_only
           ? build_response_header(*buffer, status_line, type, std::strlen(body), extra_line)
@@ -274,11 +276,8 @@ BufferHolder Session::build_response(const char* status_line, const char* type,
 }
 
 BufferHolder Session::build_get_file_response_header(const std::string& path) {
-  BufferHolder buffer = server_->buffer_pool()->get();
-  if (!buffer) {
-    LOG(LOG_WARN, "out of memory");
-    return buffer;
-  }
+  BufferHolder buffer = take_buffer(__func__);
+  if (!buffer) return buffer;
   content_type_ = content_type_for(path);
   if (!::build_get_file_response_header(*buffer, content_type_, file_size_, ranges_)) {
     LOG(LOG_WARN, "buffer full, impossible");
@@ -305,8 +304,7 @@ void Session::handle_get_file_request(const std::string& path) {
   File file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) {
     LOG(LOG_WARN, "file not found: ", path);
-    response(build_response(http_status::not_found, content_type::text_html,
-                            error_page::not_found, nullptr, false));
+    answer_page(http_status::not_found, error_page::not_found, false);
     return;
   }
   if (ranges_.empty()) {
@@ -406,14 +404,13 @@ size_t Session::fread_log(void* destination, size_t size, size_t count, std::FIL
   const int64_t start = steady_now_ns();
   const size_t items = std::fread(destination, size, count, file);
   const int64_t elapsed_ms = (steady_now_ns() - start) / 1000000;
+  const int level = items == count ? LOG_DEBUG : LOG_WARN;
+  // Called once per chunk: the line is formatted only when it will be written.
+  if (g_log_level > level) return items;
   char message[128];
   std::snprintf(message, sizeof message, "fread(%zu,%zu), return %zu, time(ms): %zu", size,
                 count, items, static_cast<size_t>(elapsed_ms));
-  if (items == count) {
-    LOG(LOG_DEBUG, message);
-  } else {
-    LOG(LOG_WARN, message);
-  }
+  LOG(level, message);
   return items;
 }
 

@@ -78,6 +78,8 @@ class Session : public std::enable_shared_from_this<Session> {
   // False when the request has an invalid Range header; fills ranges_ from a valid one.
   bool find_range_header(const ParseRequestResult& result);
 
+  // A Buffer from the pool; none (logged "out of memory" in the taker's name) when it is empty.
+  BufferHolder take_buffer(const char* taker);
   // Answers built in a pooled Buffer; no Buffer when the pool is empty or the answer does not
   // fit (both logged).
   BufferHolder build_response(const char* status_line, const char* type, const char* body,

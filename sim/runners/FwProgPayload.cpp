@@ -43,6 +43,7 @@ const Slot kSlots[] = {
     {"lnx", &begin_lnx_image, &end_lnx_image}, {"dtb", &begin_dtb_image, &end_dtb_image},
     {"rfs", &begin_rfs_image, &end_rfs_image},
 };
+constexpr size_t kNumSlots = sizeof(kSlots) / sizeof(kSlots[0]);
 
 uint64_t align_up(uint64_t value)
 {
@@ -67,28 +68,16 @@ bool read_file(const std::string& path, std::vector<uint8_t>* data)
 
 }  // namespace
 
-const std::vector<std::string>& payload_keys()
-{
-    static const std::vector<std::string> keys = [] {
-        std::vector<std::string> k;
-        for (const Slot& s : kSlots) {
-            k.push_back(s.key);
-        }
-        return k;
-    }();
-    return keys;
-}
-
 bool load_payload(const std::vector<std::pair<std::string, std::string>>& images, uint32_t base, uint32_t limit,
                   std::string* error)
 {
-    const std::string* paths[sizeof(kSlots) / sizeof(kSlots[0])] = {};
+    const std::string* paths[kNumSlots] = {};
     for (const auto& image : images) {
         size_t i = 0;
-        while (i < sizeof(kSlots) / sizeof(kSlots[0]) && image.first != kSlots[i].key) {
+        while (i < kNumSlots && image.first != kSlots[i].key) {
             i++;
         }
-        if (i == sizeof(kSlots) / sizeof(kSlots[0])) {
+        if (i == kNumSlots) {
             *error = "unknown image " + image.first;
             return false;
         }
@@ -100,7 +89,7 @@ bool load_payload(const std::vector<std::pair<std::string, std::string>>& images
     }
 
     uint64_t cursor = base;
-    for (size_t i = 0; i < sizeof(kSlots) / sizeof(kSlots[0]); i++) {
+    for (size_t i = 0; i < kNumSlots; i++) {
         *kSlots[i].begin = 0;
         *kSlots[i].end = 0;
         if (paths[i] == nullptr) {

@@ -10,9 +10,6 @@
 
 namespace runner {
 
-// Image keys in payload order.
-const std::vector<std::string>& payload_keys();
-
 // Places the files (key, path) from `base` on as the payload section does: each region on a
 // 2048-byte boundary, the file, zeros to the next 2048-byte boundary and 256 more. Images not
 // given keep both bounds 0. False with a message for an unknown or repeated key, an unreadable

@@ -48,13 +48,18 @@ extern "C" {
 
 void FlashFwProg_ShowImgHeader(VANTA_IMG_HEADER* pHeader)
 {
+    FlashFwProg_ShowImgHeaderMasked(pHeader, 0x1fU);
+}
+
+void FlashFwProg_ShowImgHeaderMasked(const VANTA_IMG_HEADER* pHeader, UINT32 FlagMask)
+{
     VantaRTSL_UartPrintf("\r    Crc32  :    0x%x\r\n", pHeader->Crc32);
     VantaRTSL_UartPrintf("\r    Version:    %d.%d\r\n", pHeader->VerNum >> 16, pHeader->VerNum & 0xFFFFU);
     VantaRTSL_UartPrintf("\r    VerDate:    %d/%d/%d\r\n", pHeader->VerDate >> 16, (pHeader->VerDate >> 8) & 0xFFU,
                          pHeader->VerDate & 0xFFU);
     VantaRTSL_UartPrintf("\r    ImgLen :    %d\r\n", pHeader->ImgLen);
     VantaRTSL_UartPrintf("\r    MemAddr:    0x%x\r\n", pHeader->MemAddr);
-    VantaRTSL_UartPrintf("\r    Flag   :    0x%x\r\n", pHeader->Flag & 0x1fU);
+    VantaRTSL_UartPrintf("\r    Flag   :    0x%x\r\n", pHeader->Flag & FlagMask);
     VantaRTSL_UartPrintf("\r    Magic  :    0x%x\r\n", pHeader->Magic);
 }
 

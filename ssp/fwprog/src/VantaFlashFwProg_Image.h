@@ -22,6 +22,9 @@ static_assert(sizeof(VANTA_IMG_HEADER) == VANTA_IMG_HEADER_SIZE, "image header i
 
 extern "C" {
 void FlashFwProg_ShowImgHeader(VANTA_IMG_HEADER* pHeader);
+// The same seven lines with the Flag line showing Flag & FlagMask (the programmer shows bits
+// 0-4, the bootloader the whole word).
+void FlashFwProg_ShowImgHeaderMasked(const VANTA_IMG_HEADER* pHeader, UINT32 FlagMask);
 
 // 0 when the image at pImg (its header) is valid; -1 magic, -4 version, -5 date, -3 CRC.
 int FlashFwProg_ValidateImg(UINT8* pImg);

@@ -53,8 +53,8 @@ int AfterTableWrite(int Rc, int WriteRc)
     return (WriteRc != 0) ? ((WriteRc < 0) ? WriteRc : -1) : Rc;
 }
 
-// Programs and verifies one block from pSrc (data while it lasts, then zero pages). Offset and
-// AllWritten advance only when the whole block is good; false when the block failed.
+// Programs and verifies one block from pRaw + *pOffset (data while it lasts, then zero pages).
+// Offset and AllWritten advance only when the whole block is good; false when the block failed.
 bool ProgramBlock(UINT32 Blk, UINT8* pRaw, UINT32 RawSize, UINT32* pOffset, bool* pAllWritten)
 {
     UINT32 Offset = *pOffset;

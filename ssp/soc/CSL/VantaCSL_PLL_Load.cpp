@@ -78,8 +78,6 @@ int VantaCSL_PllSetPreScaler(UINT8 PllIdx, UINT32 Divider)
     return 0;
 }
 
-// Control word writes of the load sequence: the image's word with one bit changed each time,
-// 0, 1, 0; Settle 0 means no waits between the writes.
 static void PllSettle(UINT32 Loops)
 {
     if (Loops != 0U) {
@@ -87,6 +85,8 @@ static void PllSettle(UINT32 Loops)
     }
 }
 
+// Control word writes of the load sequence: the image's word with one bit changed each time,
+// 0, 1, 0; Settle 0 means no waits between the writes.
 static void PllPulseForceReset(volatile UINT32* pCtrlReg, VANTA_PLL_CTRL_REG_u* pCtrl, UINT32 Settle)
 {
     pCtrl->Bits.ForcePllReset = 0;

@@ -29,6 +29,16 @@ bool UserTableBlkIsValid(UINT32 BlkAddr)
     return BlkAddr >= 1U && BlkAddr < _VantaRTSL_NandCtrl.TotalNumBlk;
 }
 
+// A table just read into pPage becomes the DRAM copy, and the caller's record unless the
+// caller passed the page itself.
+void KeepReadTable(void* pDram, void* pCaller, const UINT8* pPage, UINT32 TableBytes)
+{
+    memcpy(pDram, pPage, TableBytes);
+    if (pCaller != NULL && pCaller != pPage) {
+        memcpy(pCaller, pPage, TableBytes);
+    }
+}
+
 }  // namespace
 
 int VantaRTSL_NandReadSysPartitionTable(VANTA_SYS_PARTITION_TABLE_s* pSysPartTable)
@@ -43,10 +53,7 @@ int VantaRTSL_NandReadSysPartitionTable(VANTA_SYS_PARTITION_TABLE_s* pSysPartTab
     if (Rval != 0) {
         return Rval;
     }
-    memcpy(_pVantaRTSL_NandSysPartTable, pPage, sizeof(VANTA_SYS_PARTITION_TABLE_s));
-    if (pSysPartTable != NULL && reinterpret_cast<UINT8*>(pSysPartTable) != pPage) {
-        memcpy(pSysPartTable, pPage, sizeof(VANTA_SYS_PARTITION_TABLE_s));
-    }
+    KeepReadTable(_pVantaRTSL_NandSysPartTable, pSysPartTable, pPage, sizeof(VANTA_SYS_PARTITION_TABLE_s));
     return 0;
 }
 
@@ -104,10 +111,7 @@ int VantaRTSL_NandReadUserPartitionTable(VANTA_USER_PARTITION_TABLE_s* pUserPart
     if (Rval != 0) {
         return Rval;
     }
-    memcpy(_pVantaRTSL_NandUserPartTable, pPage, sizeof(VANTA_USER_PARTITION_TABLE_s));
-    if (pUserPartTable != NULL && reinterpret_cast<UINT8*>(pUserPartTable) != pPage) {
-        memcpy(pUserPartTable, pPage, sizeof(VANTA_USER_PARTITION_TABLE_s));
-    }
+    KeepReadTable(_pVantaRTSL_NandUserPartTable, pUserPartTable, pPage, sizeof(VANTA_USER_PARTITION_TABLE_s));
     return 0;
 }
 

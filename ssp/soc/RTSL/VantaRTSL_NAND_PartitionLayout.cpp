@@ -13,7 +13,6 @@ namespace {
 // bootloader keeps them in DRAM only.
 UINT32 WritePtbFlag = 0;
 
-
 // Places the entry at the first good block from *pCursor and grows BlkCount by the bad blocks
 // met until BlkCount good blocks are passed; the cursor moves behind the last of them. A
 // partition of 0 blocks leaves the cursor where it is. -1 when no start block is found or the

@@ -79,7 +79,8 @@ int VantaRTSL_PllSetVoutLcdClk(UINT32 Frequency)
 }
 
 // A 4-bit divider behind a PLL: the truncated quotient of its input (getter x old divisor) and
-// the wanted clock, written with a WriteEnable pulse when it changes.
+// the wanted clock, written with a WriteEnable pulse when it changes. A quotient above 1 is
+// computed a second time from fresh reads of the getter and the divider, on purpose.
 static int PllSetDivider4Bit(VANTA_PLL_GET_CLK_FREQ_f GetClk, volatile UINT32* pDivider, UINT32 Frequency)
 {
     UINT32 Old = PllDivisor4Bit(pDivider);

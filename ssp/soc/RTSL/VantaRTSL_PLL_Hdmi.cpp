@@ -169,9 +169,7 @@ int PLL_SetHdmiPllFreq(UINT8 PllIdx, UINT64 Frequency)
     VantaCSL_PllGetRegsVal(PllIdx, &Cur);
     VANTA_PLL_CTRL_REG_u Ctrl;
     Ctrl.Data = Cur.CtrlReg;
-    VANTA_PLL_DIVIDER_4BIT_REG_u Pre;
-    Pre.Data = Cur.PreScalerReg;
-    UINT32 RefDiv = _VantaClkDomainCtrl.PllRefFreq[PllIdx] / (Pre.Bits.Divider + 1U);
+    UINT32 RefDiv = PllPreScaledRef(PllIdx, &Cur);
 
     UINT64 Sout = 0U;
     if (Frequency <= HDMI_VCO_LIMIT - 1U) {

@@ -40,6 +40,14 @@ static inline UINT32 PllDivisor16Bit(const volatile UINT32* pReg)
     return Div.Bits.Divider;
 }
 
+// A PLL's reference after its pre-scaler, from a register snapshot (Divider + 1, never 0).
+static inline UINT32 PllPreScaledRef(UINT8 PllIdx, const VANTA_PLL_CTRL_REGS_VAL_s* pRegs)
+{
+    VANTA_PLL_DIVIDER_4BIT_REG_u Pre;
+    Pre.Data = pRegs->PreScalerReg;
+    return _VantaClkDomainCtrl.PllRefFreq[PllIdx] / (Pre.Bits.Divider + 1U);
+}
+
 static inline UINT32 PllClkSrc(const volatile UINT32* pReg)
 {
     VANTA_PLL_CLK_SRC_SELECT_REG_u Sel;

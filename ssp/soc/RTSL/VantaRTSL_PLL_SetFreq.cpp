@@ -49,9 +49,7 @@ int VantaRTSL_PllSetFreq(UINT8 PllIdx, UINT32 Frequency)
     VantaCSL_PllGetRegsVal(PllIdx, &Cur);
     VANTA_PLL_CTRL_REGS_VAL_s New = Cur;
 
-    VANTA_PLL_DIVIDER_4BIT_REG_u Pre;
-    Pre.Data = Cur.PreScalerReg;
-    UINT32 RefDiv = _VantaClkDomainCtrl.PllRefFreq[PllIdx] / (Pre.Bits.Divider + 1U);
+    UINT32 RefDiv = PllPreScaledRef(PllIdx, &Cur);
     UINT32 PostDiv = PllPostDivisor(PllIdx, &Cur);
     UINT32 PllFreq = PostDiv * Frequency;  // the PLL output before the post-scaler
 
