@@ -36,6 +36,7 @@ struct Faults {
     std::vector<bool> erase_fail = std::vector<bool>(kBlocks, false);
     std::vector<bool> program_fail = std::vector<bool>(kBlocks, false);
     std::vector<bool> ecc = std::vector<bool>(kPages, false);
+    std::vector<bool> silent = std::vector<bool>(kPages, false);
     bool power_cut_armed = false;
     uint64_t ops_before_cut = 0;
 };
@@ -343,6 +344,12 @@ void inject_ecc_error(uint32_t page)
     state().faults.ecc[page] = true;
 }
 
+void inject_silent_corruption(uint32_t page)
+{
+    check_page(page);
+    state().faults.silent[page] = true;
+}
+
 void set_power_cut_after(uint64_t n)
 {
     state().faults.power_cut_armed = true;
@@ -355,6 +362,7 @@ void clear_faults()
     std::fill(f.erase_fail.begin(), f.erase_fail.end(), false);
     std::fill(f.program_fail.begin(), f.program_fail.end(), false);
     std::fill(f.ecc.begin(), f.ecc.end(), false);
+    std::fill(f.silent.begin(), f.silent.end(), false);
     f.power_cut_armed = false;
     f.ops_before_cut = 0;
 }
@@ -389,6 +397,9 @@ void read(uint32_t page, uint8_t* main, uint8_t* spare, bool* uncorrectable, boo
     *uncorrectable = s.faults.ecc[page];
     if (*uncorrectable && main != nullptr) {
         main[0] = static_cast<uint8_t>(~main[0]);
+    }
+    if (s.faults.silent[page] && main != nullptr) {
+        main[0] ^= 1u;
     }
     *blank = page_blank(page);
     s.counters.page_reads++;

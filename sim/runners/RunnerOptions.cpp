@@ -157,6 +157,8 @@ void add_common_options(OptionParser& parser, CommonOptions& options)
                     "page programs in these blocks fail");
     parser.u32_list("--ecc-error", &options.faults.ecc_error, "PAGE[,..]",
                     "reads of these pages report an uncorrectable ECC error");
+    parser.u32_list("--corrupt-read", &options.faults.corrupt_read, "PAGE[,..]",
+                    "reads of these pages flip a bit that the ECC does not report");
     parser.u32("--power-cut-after", &options.faults.power_cut_after, &options.faults.power_cut, "N",
                "the power goes during the N+1th erase or program");
     parser.custom("--dram-word",
@@ -196,7 +198,8 @@ bool prepare_model(const CommonOptions& options, std::string* error)
     if (!within(f.factory_bad, sim::nand::kBlocks, "block", error) ||
         !within(f.erase_fail, sim::nand::kBlocks, "block", error) ||
         !within(f.program_fail, sim::nand::kBlocks, "block", error) ||
-        !within(f.ecc_error, sim::nand::kPages, "page", error)) {
+        !within(f.ecc_error, sim::nand::kPages, "page", error) ||
+        !within(f.corrupt_read, sim::nand::kPages, "page", error)) {
         return false;
     }
 
@@ -220,6 +223,9 @@ bool prepare_model(const CommonOptions& options, std::string* error)
     }
     for (uint32_t page : f.ecc_error) {
         sim::nand::inject_ecc_error(page);
+    }
+    for (uint32_t page : f.corrupt_read) {
+        sim::nand::inject_silent_corruption(page);
     }
     if (f.power_cut) {
         sim::nand::set_power_cut_after(f.power_cut_after);

@@ -49,6 +49,7 @@ struct NandFaults {
     std::vector<uint32_t> erase_fail;     // blocks whose erases fail
     std::vector<uint32_t> program_fail;   // blocks whose page programs fail
     std::vector<uint32_t> ecc_error;      // pages whose reads report an uncorrectable error
+    std::vector<uint32_t> corrupt_read;   // pages whose reads flip a bit and report no error
     uint32_t power_cut_after = 0;
     bool power_cut = false;
 };

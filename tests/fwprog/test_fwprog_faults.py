@@ -85,12 +85,15 @@ class BadBlocks(FwProgTest):
     def test_failing_blocks_become_runtime_bad_and_data_moves_on(self):
         payload = self.ws.payload()
         ecc_page = 141 * PAGES_PER_BLOCK + 5
-        run = self.ws.run_fwprog(payload, "--erase-fail", "2", "--program-fail", "60", "--ecc-error", str(ecc_page))
+        corrupt_page = 190 * PAGES_PER_BLOCK + 3
+        run = self.ws.run_fwprog(payload, "--erase-fail", "2", "--program-fail", "60", "--ecc-error", str(ecc_page),
+                                 "--corrupt-read", str(corrupt_page))
         text = run.text()
         cases = [
             ("bld", "erase failed. <block 2> Try next block...\r\n"),
             ("sys", "program failed. <block 60, page 0>\r\nlate developed bad block. <block 60>\r\n"),
             ("dsp", "read failed. <block 141, page 5>\r\nlate developed bad block. <block 141>\r\n"),
+            ("rom", "check failed. <block 190, page 3>\r\nlate developed bad block. <block 190>\r\n"),
         ]
         for key, lines in cases:
             with self.subTest(key=key):
@@ -98,8 +101,8 @@ class BadBlocks(FwProgTest):
                 self.expect_result(run, key, 0, payload)
         info = self.ws.dump_info()
         self.assertEqual({b["block"]: b["mark"] for b in info["bad_blocks"]},
-                         {2: "runtime-bad", 60: "runtime-bad", 141: "runtime-bad"})
-        for key in ("bld", "sys", "dsp"):
+                         {2: "runtime-bad", 60: "runtime-bad", 141: "runtime-bad", 190: "runtime-bad"})
+        for key in ("bld", "sys", "dsp", "rom"):
             self.assertEqual(partition(info, key)["data"], "ok", key)
         self.assertEqual(self.ws.read_data(3, len(payload.bodies["bld"])), payload.bodies["bld"])
 
