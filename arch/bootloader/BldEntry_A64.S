@@ -4,7 +4,7 @@
 // and every level below it and takes its own stack; core 0 clears the BSS and enters BldMain,
 // cores 1 to 3 wait in BldSecondaryCoreEntry until the boot flow releases them to the image.
 
-#include "VantaExceptionLevels.inc"
+#include "VantaResetMacros.inc"
 
     .section .text.head, "ax"
     .global BldEntry
@@ -22,22 +22,7 @@ BldEntry:
     b       BldSecondaryCoreEntry               // never returns
 
 Core0Init:
-    ldr     x0, =__bss_start
-    ldr     x1, =__bss_end
-    add     x1, x1, #3
-    bic     x1, x1, #3                          // up to the next multiple of 4
-BssZero16:
-    sub     x2, x1, x0
-    cmp     x2, #16
-    b.lo    BssZero4
-    stp     xzr, xzr, [x0], #16
-    b       BssZero16
-BssZero4:
-    cmp     x0, x1
-    b.hs    BssDone
-    str     wzr, [x0], #4
-    b       BssZero4
-BssDone:
+    VANTA_CLEAR_BSS
     bl      BldMain
 Park:
     wfe

@@ -6,7 +6,7 @@
 // there), sets up EL3, EL2 and EL1, takes its own stack, and core 0 clears the BSS and enters
 // main. The MMU is off throughout, so every address here is physical.
 
-#include "VantaExceptionLevels.inc"
+#include "VantaResetMacros.inc"
 
     .section .text.head, "ax"
     .global __vector_fwprog
@@ -73,22 +73,7 @@ _VantaResetHandler:
     b       ParkCore
 
 ContinueCore0Init:
-    ldr     x0, =__bss_start
-    ldr     x1, =__bss_end
-    add     x1, x1, #3
-    bic     x1, x1, #3                          // up to the next multiple of 4
-BssZeroInit:
-    sub     x2, x1, x0
-    cmp     x2, #16
-    b.lo    BssZeroInitRemain
-    stp     xzr, xzr, [x0], #16
-    b       BssZeroInit
-BssZeroInitRemain:
-    cmp     x0, x1
-    b.hs    BssInitDone
-    str     wzr, [x0], #4
-    b       BssZeroInitRemain
-BssInitDone:
+    VANTA_CLEAR_BSS
     bl      main
 
     // The program's work is done (or this is a secondary core): wait for ever.
