@@ -24,7 +24,8 @@ def main():
     build = sys.argv[1]
     fwprog = os.path.join(build, "ssp/fwprog/VantaFlashFwProg")
     packer = os.path.join(build, "tools/vanta_image_pack")
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fwprog"))
+    tests = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests")
+    sys.path[:0] = [tests, os.path.join(tests, "fwprog")]
     os.environ.setdefault("VANTA_FWPROG", fwprog)
     os.environ.setdefault("VANTA_IMAGE_PACK", packer)
     os.environ.setdefault("VANTA_NAND_DUMP_READER", os.path.join(build, "tools/nand_dump_reader"))

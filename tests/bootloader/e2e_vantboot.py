@@ -2,19 +2,18 @@
 """End-to-end runs of the host bootloader on NAND dumps written by the host programmer.
 
 Each dump is 528 MiB; they live in a temporary directory that is removed at the end.
-usage: e2e_vantboot.py --vantboot PATH --fwprog PATH --packer PATH
+usage: e2e_vantboot.py [unittest arguments, e.g. Shell.test_help_texts]
 """
-import argparse
 import json
 import os
 import random
 import shutil
 import struct
 import subprocess
-import sys
-import tempfile
 import unittest
 import zlib
+
+from vanta_test_env import program, work_dir
 
 PAGE, SPARE, PAGES_PER_BLOCK = 2048, 64, 64
 RAW_PAGE = PAGE + SPARE
@@ -23,7 +22,9 @@ RO_BASE = 0x20000
 REGIONS = {"ro0": (0x20000, 0x60a734), "rw0": (0x6a9000, 0x8d7c0), "stub": (0x419c20, 0x18),
            "dsp": (0x62b000, 0x12a38)}
 BLD_MAGIC = 0x4d474b31
-ARGS = None
+VANTBOOT = program("VANTA_VANTBOOT")
+FWPROG = program("VANTA_FWPROG")
+PACKER = program("VANTA_IMAGE_PACK")
 WORK = None
 
 
@@ -36,7 +37,7 @@ def pack(name, data, mem_addr, directory):
     path_img = os.path.join(directory, name + ".img")
     with open(path_body, "wb") as f:
         f.write(data)
-    subprocess.run([ARGS.packer, "--version", "0x01000000", "--date", "2020/11/19", "--mem-addr", hex(mem_addr),
+    subprocess.run([PACKER, "--version", "0x01000000", "--date", "2020/11/19", "--mem-addr", hex(mem_addr),
                     path_body, path_img], check=True, stdout=subprocess.DEVNULL)
     with open(path_img, "rb") as f:
         return f.read()
@@ -97,7 +98,7 @@ class Firmware:
             struct.pack(">IIII", 1, 0, 2, 9)
         pack("dtb", dtb, 0, self.dir)
         self.dump = os.path.join(self.dir, "nand.bin")
-        cmd = [ARGS.fwprog, "--nand", self.dump]
+        cmd = [FWPROG, "--nand", self.dump]
         for key in ["bst", "bld", "pba", "atf", "sys", "dsp", "rom", "lnx", "dtb", "rfs"]:
             cmd += ["--image", "%s=%s" % (key, os.path.join(self.dir, key + ".img"))]
         out = subprocess.run(cmd, capture_output=True, check=True).stdout.decode("latin-1")
@@ -112,7 +113,7 @@ class Firmware:
 def boot(dump, console=b"", args=(), dram=None):
     """Runs vantboot; returns (console text, run-end record)."""
     events = os.path.join(WORK, "events.json")
-    cmd = [ARGS.vantboot, "--nand", dump, "--events", events] + list(args)
+    cmd = [VANTBOOT, "--nand", dump, "--events", events] + list(args)
     if dram:
         cmd += ["--dram", dram]
     proc = subprocess.run(cmd, input=console, capture_output=True, timeout=120)
@@ -349,20 +350,14 @@ class Shell(unittest.TestCase):
         os.remove(dump)
 
 
-def main():
-    global ARGS, WORK
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--vantboot", required=True)
-    parser.add_argument("--fwprog", required=True)
-    parser.add_argument("--packer", required=True)
-    ARGS, rest = parser.parse_known_args()
-    WORK = tempfile.mkdtemp(prefix="vantboot_e2e_")
-    try:
-        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
-    finally:
-        shutil.rmtree(WORK, ignore_errors=True)
-    sys.exit(0 if result.wasSuccessful() else 1)
+def setUpModule():
+    global WORK
+    WORK = work_dir("vantboot_e2e_")
+
+
+def tearDownModule():
+    shutil.rmtree(WORK, ignore_errors=True)
 
 
 if __name__ == "__main__":
-    main()
+    unittest.main()

@@ -10,9 +10,11 @@ import subprocess
 import tempfile
 import unittest
 
-FWPROG = os.environ["VANTA_FWPROG"]
-PACKER = os.environ["VANTA_IMAGE_PACK"]
-DUMP_READER = os.environ["VANTA_NAND_DUMP_READER"]
+from vanta_test_env import program, work_dir
+
+FWPROG = program("VANTA_FWPROG")
+PACKER = program("VANTA_IMAGE_PACK")
+DUMP_READER = program("VANTA_NAND_DUMP_READER")
 
 KEYS = ["bst", "bld", "pba", "atf", "sys", "dsp", "rom", "lnx", "dtb", "rfs"]
 # Partition (table, id, name, result slot) of each programmed key.
@@ -118,7 +120,7 @@ class Workspace:
     """A temporary directory for payloads and the 528 MiB dump, removed by close()."""
 
     def __init__(self):
-        self.work = tempfile.mkdtemp(prefix="fwprog-")
+        self.work = work_dir("fwprog-")
         self.nand = os.path.join(self.work, "nand.bin")
 
     def close(self):

@@ -7,10 +7,9 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
-from server_harness import ServerTestCase
+from server_harness import ServerTestCase, work_dir
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from mp4_cust_box import with_cust_box  # noqa: E402
@@ -42,7 +41,7 @@ def probe(source, entries):
 class RecordingsTest(ServerTestCase):
     @classmethod
     def setUpClass(cls):
-        work = tempfile.mkdtemp(prefix="vanta_http_media_")
+        work = work_dir("vanta_http_media_")
         try:
             make_recording(os.path.join(work, "rec.mp4"))
             make_jpeg(os.path.join(work, "thumb.jpg"))

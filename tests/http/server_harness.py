@@ -13,11 +13,12 @@ import shutil
 import signal
 import socket
 import subprocess
-import tempfile
 import time
 import unittest
 
-BINARY = os.environ.get("VANTA_HTTP_SERVER", "")
+from vanta_test_env import program, work_dir
+
+BINARY = program("VANTA_HTTP_SERVER")
 LAUNCHER = shlex.split(os.environ.get("VANTA_HTTP_LAUNCHER", ""))
 
 
@@ -84,7 +85,7 @@ class ServerFixture:
     track of the server processes that run on this configuration and kills them at the end."""
 
     def __init__(self, **keys):
-        self.dir = tempfile.mkdtemp(prefix="vanta_http_test_")
+        self.dir = work_dir("vanta_http_test_")
         self.root = os.path.join(self.dir, "root")
         self.logdir = os.path.join(self.dir, "log")
         os.mkdir(self.root)

@@ -1,0 +1,31 @@
+# One ctest entry per test method of a Python unittest file, named PREFIX.Class.method, so a
+# single case runs alone (ctest -R). The cases are read from the file when CMake configures,
+# and CMake configures again when the file changes. Each case gets its own temporary
+# directory in the build tree and finds the programs through the build directory (ENVIRONMENT
+# may name a program's path instead; PYTHONPATH adds module directories).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+function(vanta_python_tests prefix script)
+  cmake_parse_arguments(PARSE_ARGV 2 PY "" "TIMEOUT" "ENVIRONMENT;PYTHONPATH")
+  if(NOT PY_TIMEOUT)
+    set(PY_TIMEOUT 600)
+  endif()
+  get_filename_component(script_dir ${script} DIRECTORY)
+  list(PREPEND PY_PYTHONPATH ${CMAKE_SOURCE_DIR}/tests ${script_dir})
+  string(REPLACE ";" ":" python_path "${PY_PYTHONPATH}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
+  file(STRINGS ${script} lines REGEX "^class [A-Za-z0-9_]+|^    def test_[A-Za-z0-9_]+\\(")
+  set(class "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^class ([A-Za-z0-9_]+)")
+      set(class ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^    def (test_[A-Za-z0-9_]+)\\(")
+      set(case ${class}.${CMAKE_MATCH_1})
+      add_test(NAME ${prefix}.${case} COMMAND ${Python3_EXECUTABLE} ${script} ${case})
+      set(environment "PYTHONPATH=${python_path}" PYTHONDONTWRITEBYTECODE=1
+        "VANTA_BUILD_DIR=${CMAKE_BINARY_DIR}" "VANTA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${prefix}.${case}"
+        ${PY_ENVIRONMENT})
+      set_tests_properties(${prefix}.${case} PROPERTIES TIMEOUT ${PY_TIMEOUT} ENVIRONMENT "${environment}")
+    endif()
+  endforeach()
+endfunction()
