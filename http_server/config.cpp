@@ -70,6 +70,15 @@ bool Config::validate() const {
   }
   if (max_packet_count_ == 0) return refuse("max_packet_count_ is 0");
   if (max_packet_count_ < 0) return refuse("max_packet_count_ is negative");
+  if (max_packet_count_ < kMinPacketCount) {
+    std::printf("max_packet_count_ is less than %d\n", static_cast<int>(kMinPacketCount));
+    return false;
+  }
+  if (static_cast<int64_t>(max_packet_len_) * max_packet_count_ > kMaxPoolBytes) {
+    std::printf("max_packet_len_ * max_packet_count_ is more than %lld\n",
+                static_cast<long long>(kMaxPoolBytes));
+    return false;
+  }
   if (max_log_size_ < 0) return refuse("max_log_size_ is negative");
   if (!is_directory(root_dir.c_str())) {
     std::printf("%s is not path\n", root_dir.c_str());

@@ -8,6 +8,10 @@
 // Smallest max_packet_len: every buffer must hold the largest header block or error page that
 // the server builds (the 416 answer, 278 bytes).
 inline constexpr int32_t kMinPacketLen = 512;
+// Every answer holds two buffers at once (the request and the answer), so the pool needs two.
+inline constexpr int32_t kMinPacketCount = 2;
+// Largest pool (max_packet_len x max_packet_count) the camera can set aside for the server.
+inline constexpr int64_t kMaxPoolBytes = 64LL * 1024 * 1024;
 
 class Config {
  public:
@@ -27,7 +31,7 @@ class Config {
   int32_t max_packet_count_ = 0;  // "max_packet_count": number of pooled buffers
   std::string logpath_;           // "logpath": log directory, empty for no log file
   int32_t loglevel_ = 0;          // "loglevel": lowest level written
-  int32_t max_log_size_ = 0;      // "max_log_size": size bound of httpd.log in bytes
+  int64_t max_log_size_ = 0;      // "max_log_size": size bound of httpd.log in bytes
 
  private:
   long bind_port_read_ = 0;  // bind_port as read, so that a value beyond 16 bits is refused

@@ -106,7 +106,7 @@ void log_write(int level, const std::string& text) {
   if (g_log_file.file) g_log_file.file->write(name, text);
 }
 
-void start_log(int level, int max_size, const std::string& logpath) {
+void start_log(int level, int64_t max_size, const std::string& logpath) {
   g_log_level = level;
   g_log_file.file = std::make_unique<LogFile>(logpath, max_size);
   LOG(LOG_INFO, kStartFlagLog);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -65,7 +66,7 @@ void log_write(int level, const std::string& text);
 
 // Starts logging in the worker: sets the threshold, opens the log file of logpath (none when
 // logpath is empty) with its size bound and logs kStartFlagLog.
-void start_log(int level, int max_size, const std::string& logpath);
+void start_log(int level, int64_t max_size, const std::string& logpath);
 
 // Path of the current log file, or empty when there is none.
 std::string current_log_path();

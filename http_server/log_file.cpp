@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <limits>
 #include <string_view>
 #include <vector>
 
 #include "log.h"
+#include "misc.h"
 
 namespace {
 
@@ -29,14 +29,14 @@ std::size_t find_cut(std::string_view kept) {
 
 }  // namespace
 
-LogFile::LogFile(const std::string& logpath, int32_t max_size) { start(logpath, max_size); }
+LogFile::LogFile(const std::string& logpath, int64_t max_size) { start(logpath, max_size); }
 
 LogFile::~LogFile() { stop(); }
 
-void LogFile::start(const std::string& logpath, int32_t max_size) {
+void LogFile::start(const std::string& logpath, int64_t max_size) {
   if (logpath.empty()) return;
   // The configuration refuses a negative bound; here it is taken as 0.
-  max_size_ = std::max<int32_t>(max_size, 0);
+  max_size_ = std::max<int64_t>(max_size, 0);
   path_ = logpath + "/" + "httpd.log";
   file_.reset(std::fopen(path_.c_str(), "a+b"));
   if (!file_) {
@@ -49,8 +49,7 @@ void LogFile::start(const std::string& logpath, int32_t max_size) {
     file_.reset();
     return;
   }
-  size_ = static_cast<int32_t>(
-      std::min<off_t>(status.st_size, std::numeric_limits<int32_t>::max()));
+  size_ = static_cast<int64_t>(status.st_size);
   if (!try_clean_old()) {
     std::puts("LogFile::try_clean_old failed");
     file_.reset();
@@ -67,7 +66,7 @@ void LogFile::write(const char* level_name, const std::string& text) {
   const std::string_view pieces[] = {time_text, "\t", level_name, "\n", text, "\n"};
   for (std::string_view piece : pieces) {
     std::fwrite(piece.data(), 1, piece.size(), file_.get());
-    size_ += static_cast<int32_t>(piece.size());
+    size_ += static_cast<int64_t>(piece.size());
   }
   std::fflush(file_.get());
   if (!try_clean_old()) {
@@ -78,23 +77,21 @@ void LogFile::write(const char* level_name, const std::string& text) {
 
 bool LogFile::try_clean_old() {
   if (size_ < max_size_) return true;
-  const int32_t keep = max_size_ / 2;
-  if (std::fseek(file_.get(), size_ - keep, SEEK_SET) != 0) return false;
+  const int64_t keep = max_size_ / 2;
+  if (fseeko(file_.get(), static_cast<off_t>(size_ - keep), SEEK_SET) != 0) return false;
   std::vector<char> kept(static_cast<std::size_t>(keep));
   if (!kept.empty() && std::fread(kept.data(), 1, kept.size(), file_.get()) != kept.size()) {
     return false;
   }
   const std::size_t cut = find_cut(std::string_view(kept.data(), kept.size()));
 
-  // The old file stays open until the new one is; a failed open leaves no file.
-  file_.reset(std::fopen(path_.c_str(), "wb+"));
-  if (!file_) return false;
+  // The kept part becomes a new file under the same name; the old file stays open until the
+  // new one is, and a failed write leaves the old one in place.
   const std::size_t length = kept.size() - cut;
-  if (length != 0 && std::fwrite(kept.data() + cut, 1, length, file_.get()) != length) {
-    return false;
-  }
-  std::fflush(file_.get());
-  size_ = static_cast<int32_t>(length);
+  if (save_file(path_, kept.data() + cut, length) != 0) return false;
+  file_.reset(std::fopen(path_.c_str(), "a+b"));
+  if (!file_) return false;
+  size_ = static_cast<int64_t>(length);
   return true;
 }
 

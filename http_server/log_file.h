@@ -1,6 +1,7 @@
 // The size-bounded log file httpd.log. When the file reaches its bound it is cut down to the
 // newer half, beginning after the first start banner in that half when there is one, else at
-// the first line start.
+// the first line start. The cut file replaces the old one by a rename, so a reader that has
+// the old one open keeps reading it whole.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@ class LogFile {
  public:
   // Opens logpath/httpd.log for appending (nothing when logpath is empty) and trims it when
   // it has already reached max_size bytes.
-  LogFile(const std::string& logpath, int32_t max_size);
+  LogFile(const std::string& logpath, int64_t max_size);
   ~LogFile();
 
   LogFile(const LogFile&) = delete;
@@ -35,10 +36,10 @@ class LogFile {
     void operator()(FILE* file) const { std::fclose(file); }
   };
 
-  void start(const std::string& logpath, int32_t max_size);
+  void start(const std::string& logpath, int64_t max_size);
 
   std::string path_;
   std::unique_ptr<FILE, FileCloser> file_;
-  int32_t max_size_ = 0;
-  int32_t size_ = 0;
+  int64_t max_size_ = 0;
+  int64_t size_ = 0;
 };

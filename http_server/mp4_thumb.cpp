@@ -88,17 +88,6 @@ int read_cust_box(const std::string& path, CustArea& area, size_t& bytes_read) {
   return 0;
 }
 
-int save_file(const std::string& path, const void* data, size_t len) {
-  const std::string temporary = path + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return -1;
-  bool written = std::fwrite(data, 1, len, file) == len;
-  written = std::fclose(file) == 0 && written;
-  if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return 0;
-  std::remove(temporary.c_str());
-  return -1;
-}
-
 std::string make_thumbnail(const std::string& root_dir, const std::string& recording) {
   const std::string placeholder = root_dir + "/tmp/thumb/corrupted_file.jpg";
   CustArea area;

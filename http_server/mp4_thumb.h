@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "misc.h"
 #include "request_parser.h"
 
 // Bytes read from the start of the CUST payload: 32 bytes of box data (the JPEG length is the
@@ -24,11 +25,6 @@ extern int thumb_seq;
 // from the start of the CUST payload into area (fewer when the file ends first); bytes_read
 // tells how many. Returns 0 on success, -1 when the file cannot be read or lacks a box.
 int read_cust_box(const std::string& path, CustArea& area, size_t& bytes_read);
-
-// Writes len bytes into a temporary file beside path and renames it into place, so a reader
-// of path always gets a whole old or a whole new file. Returns 0, or -1 when the file
-// cannot be written (then path is left as it was).
-int save_file(const std::string& path, const void* data, size_t len);
 
 // Writes the recording's thumbnail into the next slot file root_dir/tmp/thumb/NN.jpg and
 // returns its path; returns root_dir/tmp/thumb/corrupted_file.jpg when the recording has

@@ -32,6 +32,11 @@ class CommandLineTest(ServerTestCase):
             ({"bind_port": 70000}, "bind_port is out of range\n"),
             ({"max_connections": -1}, "max_connections_ is negative\n"),
             ({"max_packet_len": 100}, "max_packet_len_ is less than 512\n"),
+            ({"max_packet_count": 1}, "max_packet_count_ is less than 2\n"),
+            ({"max_packet_len": 2147483647, "max_packet_count": 2},
+             "max_packet_len_ * max_packet_count_ is more than 67108864\n"),
+            ({"max_packet_count": 2147483647},
+             "max_packet_len_ * max_packet_count_ is more than 67108864\n"),
             ({"root": not_a_dir}, not_a_dir + " is not path\n"),
         ]
         for keys, message in cases:

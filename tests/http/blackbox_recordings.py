@@ -95,6 +95,19 @@ class RecordingsTest(ServerTestCase):
         stream = probe(saved, "stream=codec_name,width,height")["streams"][0]
         self.assertEqual(stream, {"codec_name": "mjpeg", "width": 160, "height": 120})
 
+    def test_links_at_the_temporary_name_are_not_written_through(self):
+        victim = os.path.join(self.srv.dir, "victim")
+        with open(victim, "wb") as f:
+            f.write(b"keep me")
+        for number in (1, 2):
+            os.symlink(victim, os.path.join(self.srv.root, "tmp/thumb/%02d.jpg.tmp" % number))
+        os.symlink(victim, os.path.join(self.srv.root, "tmp/thumb/02.jpg"))
+        self.assertEqual(self.get("/DCIM/0101AA.MP4?fmt=thumb"), (200, "image/*", self.jpeg))
+        self.assertEqual(self.get("/DCIM/0101AA.MP4?fmt=thumb"), (200, "image/*", self.jpeg))
+        with open(victim, "rb") as f:
+            self.assertEqual(f.read(), b"keep me")
+        self.assertEqual((self.slot(1), self.slot(2)), (self.jpeg, self.jpeg))
+
     def test_recording_without_thumbnail_gives_the_placeholder(self):
         self.assertEqual(self.get("/DCIM/0202AA.MP4?fmt=thumb"), (200, "image/*", PLACEHOLDER))
         self.assertFalse(os.path.exists(os.path.join(self.srv.root, "tmp/thumb/01.jpg")))

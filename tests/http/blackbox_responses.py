@@ -119,6 +119,19 @@ class ResponsesTest(ServerTestCase):
             self.assertIn("\t" + line + "\n", log)
 
 
+class LogTrimTest(ServerTestCase):
+    def test_the_log_fetched_while_it_trims_is_always_whole(self):
+        srv = self.running_server(max_packet_len=1024, max_log_size=30000, loglevel=3)
+        trims = 0
+        for _ in range(60):
+            before = os.stat(srv.log_path).st_ino
+            status, headers, body = srv.request("GET", "/__command__?log")
+            self.assertEqual(status, 200)
+            self.assertEqual(len(body), int(dict(headers)["Content-Length"]))
+            trims += os.stat(srv.log_path).st_ino != before
+        self.assertGreater(trims, 0)
+
+
 class LogCommandWithoutLogFileTest(ServerTestCase):
     def test_log_command_without_log_directory_gets_the_501_page(self):
         srv = self.running_server(logpath="")

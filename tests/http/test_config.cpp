@@ -115,6 +115,13 @@ TEST_F(ConfigTest, EachInvalidValuePrintsItsMessageAndIsRefused) {
       {"[basic]\nroot=" + root_ + "\nmax_packet_len=511\n", "max_packet_len_ is less than 512"},
       {"[basic]\nroot=" + root_ + "\nmax_packet_count=0\n", "max_packet_count_ is 0"},
       {"[basic]\nroot=" + root_ + "\nmax_packet_count=-2\n", "max_packet_count_ is negative"},
+      {"[basic]\nroot=" + root_ + "\nmax_packet_count=1\n", "max_packet_count_ is less than 2"},
+      {"[basic]\nroot=" + root_ + "\nmax_packet_len=2147483647\nmax_packet_count=2\n",
+       "max_packet_len_ * max_packet_count_ is more than 67108864"},
+      {"[basic]\nroot=" + root_ + "\nmax_packet_count=2147483647\n",
+       "max_packet_len_ * max_packet_count_ is more than 67108864"},
+      {"[basic]\nroot=" + root_ + "\nmax_packet_len=16385\nmax_packet_count=4096\n",
+       "max_packet_len_ * max_packet_count_ is more than 67108864"},
       {"[basic]\nroot=" + root_ + "\nmax_log_size=-1\n", "max_log_size_ is negative"},
       {"[basic]\nroot=" + root_ + "/missing\n", root_ + "/missing is not path"},
       {"[basic]\nroot=" + file_as_root + "\n", file_as_root + " is not path"},
@@ -135,9 +142,12 @@ TEST_F(ConfigTest, EachInvalidValuePrintsItsMessageAndIsRefused) {
 
 TEST_F(ConfigTest, SmallestAcceptedValuesPass) {
   const Config config(with_root("bind_port=1\nmax_connections=1\nmax_speed=1\n"
-                                "max_packet_len=512\nmax_packet_count=1\nmax_log_size=0\n"));
+                                "max_packet_len=512\nmax_packet_count=2\nmax_log_size=0\n"));
   EXPECT_EQ(config.bind_port, 1);
   EXPECT_EQ(config.max_packet_len_, 512);
+  // The largest pool that is accepted: exactly 64 MiB.
+  EXPECT_EQ(Config(with_root("max_packet_len=16384\nmax_packet_count=4096\n")).max_packet_count_,
+            4096);
 }
 
 TEST_F(ConfigTest, UnreadableOrMalformedFileThrowsAPlainExceptionWithoutMessage) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -105,6 +106,23 @@ TEST_F(LogFileTest, TrimKeepsTheNewerHalfFromAfterTheFirstBannerLineOrElseTheFir
     LogFile log(dir_, static_cast<int32_t>(older.size() * 2));
     EXPECT_EQ(contents(), c.kept);
   }
+}
+
+// The trim replaces the file under its name: a reader that opened the file before keeps
+// reading every byte it had, and a link at the name is replaced, not written through.
+TEST_F(LogFileTest, TrimLeavesAnOpenReaderItsWholeFile) {
+  const std::string older(600, 'o');
+  put(older);
+  LogFile log(dir_, 1000);
+  std::ifstream reader(file_, std::ios::binary);
+  ASSERT_TRUE(reader.is_open());
+  log.write("LOG_INFO", std::string(500, 'n'));  // reaches the bound: trimmed
+  ASSERT_LT(contents().size(), 1000u);
+  const std::string seen(std::istreambuf_iterator<char>(reader), {});
+  EXPECT_EQ(seen.substr(0, older.size()), older);
+  EXPECT_GE(seen.size(), 1000u);
+  log.write("LOG_INFO", "after");
+  EXPECT_NE(contents().find("LOG_INFO\nafter\n"), std::string::npos);
 }
 
 TEST_F(LogFileTest, FileBelowItsBoundIsLeftAsItIs) {

@@ -266,6 +266,33 @@ TEST_F(Mp4Root, SaveFileReportsFailure) {
   EXPECT_EQ(read_file(root + "/x.jpg"), "abc");
 }
 
+// Links placed at the temporary name or at the slot itself never make the write land
+// elsewhere: the file they point to keeps its bytes, and the slot holds the new thumbnail.
+TEST_F(Mp4Root, ThumbnailIsNeverWrittenThroughALink) {
+  const std::string clip = file("clipAA.MP4", recording(kPicture));
+  const std::string victim = file("victim.txt", "keep me");
+  struct Case {
+    const char* link;  // placed in the slot's directory, pointing at the victim
+  };
+  const Case cases[] = {{"01.jpg.tmp"}, {"01.jpg"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    fs::remove(slot("01"));
+    fs::create_symlink(victim, root + "/tmp/thumb/" + c.link);
+    thumb_seq = 0;
+    EXPECT_EQ(make_thumbnail(root, clip), slot("01"));
+    EXPECT_EQ(read_file(victim), "keep me");
+    EXPECT_FALSE(fs::is_symlink(slot("01")));
+    EXPECT_EQ(read_file(slot("01")), kPicture);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(slot("01") + ".tmp")));
+  }
+  // A stale temporary file left by an interrupted write is replaced as well.
+  std::ofstream(slot("01") + ".tmp") << "stale";
+  thumb_seq = 0;
+  EXPECT_EQ(make_thumbnail(root, clip), slot("01"));
+  EXPECT_EQ(read_file(slot("01")), kPicture);
+}
+
 StringSpan span(const std::string& text) {
   return {text.data(), static_cast<uint32_t>(text.size())};
 }
