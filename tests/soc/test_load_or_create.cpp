@@ -47,6 +47,19 @@ protected:
         }
         EXPECT_EQ(UserTable()->PtbMagic, VANTA_NAND_USER_PTB_MAGIC);
     }
+    // The board's layout over the stored bad block table: kMarkedBlk lies inside LINUX_RFS,
+    // which grows by that block and pushes the later partitions up.
+    static void ExpectLayoutOverTheMarkInDram()
+    {
+        for (const Place& p : kFreshLayout) {
+            const VANTA_PARTITION_ENTRY_s* e = VantaRTSL_NandGetPartEntry(p.PartFlag, p.Id);
+            bool Holds = p.Blocks != 0 && p.Start <= kMarkedBlk && kMarkedBlk < p.Start + p.Blocks;
+            bool After = p.Blocks != 0 && p.Start > kMarkedBlk;
+            EXPECT_EQ(e->StartBlkAddr, p.Start + (After ? 1 : 0)) << p.Name;
+            EXPECT_EQ(e->BlkCount, p.Blocks + (Holds ? 1 : 0)) << p.Name;
+        }
+        EXPECT_EQ(UserTable()->PtbMagic, VANTA_NAND_USER_PTB_MAGIC);
+    }
     static bool SysTableOnFlashIsValid()
     {
         VANTA_SYS_PARTITION_TABLE_s t;
@@ -61,7 +74,7 @@ protected:
     }
 };
 
-TEST_F(LoadOrCreate, IntactTablesInDramAreTakenWithoutReadingMore)
+TEST_F(LoadOrCreate, IntactTablesInDramAreTakenWithTheStoredVersion)
 {
     StoreTablesWithAMark();
     VantaRTSL_NandSetBlkMark(kMarkedBlk + 1, VANTA_NAND_BLK_RESERVED);  // in DRAM only
@@ -70,9 +83,30 @@ TEST_F(LoadOrCreate, IntactTablesInDramAreTakenWithoutReadingMore)
 
     EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
 
-    EXPECT_EQ(sim::nand::counters().page_reads, 2u);  // the system table page, read twice
+    // The system table page, read twice, and the primary copy's page for its version.
+    EXPECT_EQ(sim::nand::counters().page_reads, 3u);
     EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk + 1), VANTA_NAND_BLK_RESERVED);
+    EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, 3);
     ExpectFreshLayoutInDram();
+}
+
+TEST_F(LoadOrCreate, TheVersionGoesOnCountingAcrossProgramsThatReuseTheDramTables)
+{
+    StoreTablesWithAMark();
+    for (UINT8 Want : {4, 5}) {
+        Reconfigure();  // the program's own state starts at 0, DRAM keeps the tables
+        ASSERT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
+        VantaRTSL_NandSetBlkMark(kFreshLayout[6].Start + 1, VANTA_NAND_BLK_RUNTIME_BAD);  // inside SYS_SW
+        UserTable()->Entry[VANTA_USER_PARTITION_SYS_SOFTWARE].Attribute.Bits.Erased = 0;
+        ASSERT_EQ(VantaRTSL_NandErasePartition(1, VANTA_USER_PARTITION_SYS_SOFTWARE), 0);
+        ExpectCopy(4095, 0x42, Want);
+        ExpectCopy(4094, 0x33, Want);
+    }
+    // The primary cannot be read: the mirror's version is taken.
+    Reconfigure();
+    sim::nand::inject_ecc_error(FirstPage(4095));
+    ASSERT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
+    EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, 5);
 }
 
 TEST_F(LoadOrCreate, AfterAPowerCycleTheTablesComeFromFlash)
@@ -134,10 +168,13 @@ TEST_F(LoadOrCreate, AUserTableThatIsNotIntactIsNotAdopted)
 
             EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << c.What << " " << Flag;
 
-            ExpectFreshLayoutInDram();
-            // The bad block table was created anew: the stored mark is gone.
-            EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_GOOD) << c.What;
-            ExpectCopy(4095, 0x42, 0);
+            ExpectLayoutOverTheMarkInDram();
+            EXPECT_EQ(VantaRTSL_NandPtbWasRecreated(), 1u) << c.What;
+            // Laid out again over the stored bad block table: the stored mark and version stay.
+            EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD) << c.What;
+            EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, 3) << c.What;
+            EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, 4095) << c.What;
+            EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 4094) << c.What;
             bool Rewritten = memcmp(RawMain(FirstPage(1)).data(), &Spoilt, 2048) != 0;
             EXPECT_EQ(Rewritten, Flag != 0) << c.What << " " << Flag;
         }
@@ -190,6 +227,8 @@ TEST_F(LoadOrCreate, TheMirrorServesWhenThePrimaryCannotBeUsed)
 
 TEST_F(LoadOrCreate, WithoutAUsableCopyTheTableIsCreatedAndWritten)
 {
+    // Creation first looks for a copy where copies live; only unreadable ones leave the factory
+    // marks alone.
     struct Case {
         const char* What;
         INT32 Primary;
@@ -199,7 +238,8 @@ TEST_F(LoadOrCreate, WithoutAUsableCopyTheTableIsCreatedAndWritten)
     const Case Cases[] = {
         {"both copies unreadable", 4095, 4094, true},
         {"copy addresses outside the device or at block 0", 0, 5000, false},
-        {"no copies", -1, -1, false},
+        {"no copies named", -1, -1, false},
+        {"the copies named are elsewhere", 3000, 3001, false},
     };
     std::vector<uint8_t> Bst = Pattern(2048, 1);
     for (const Case& c : Cases) {
@@ -218,27 +258,46 @@ TEST_F(LoadOrCreate, WithoutAUsableCopyTheTableIsCreatedAndWritten)
 
         EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << c.What;
 
-        EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_GOOD) << c.What;
+        UINT8 Version = c.Unreadable ? 0 : 3;
+        EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), c.Unreadable ? VANTA_NAND_BLK_GOOD : VANTA_NAND_BLK_RUNTIME_BAD)
+            << c.What;
         EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, 4095) << c.What;
         EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 4094) << c.What;
-        ExpectCopy(4095, 0x42, 0);
-        ExpectCopy(4094, 0x33, 0);
+        ExpectCopy(4095, 0x42, Version);
+        ExpectCopy(4094, 0x33, Version);
         EXPECT_EQ(RawMain(0), Bst) << c.What;
     }
 }
 
-TEST_F(LoadOrCreate, AnUnreadableUserTableFailsAndKeepsTheDramTable)
+TEST_F(LoadOrCreate, AnUnreadableUserTableIsLaidOutAgainOverTheStoredBadBlockTable)
 {
-    StoreTablesWithAMark();
-    PowerCycle();
-    sim::nand::inject_ecc_error(FirstPage(1));
-    memset(Bbt(), 0x55, VANTA_NAND_BBT_BYTE_SIZE);
-    sim::nand::reset_counters();
+    for (UINT32 Flag : {0U, 1U}) {
+        sim::nand::use_memory();
+        PowerCycle();
+        StoreTablesWithAMark();
+        PowerCycle();
+        sim::nand::inject_ecc_error(FirstPage(1));
+        sim::nand::reset_counters();
+        VantaRTSL_NandSetWritePtbFlag(Flag);
 
-    EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), -1);
+        EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << Flag;
 
-    EXPECT_EQ(Bbt()[100], 0x55);
-    EXPECT_EQ(sim::nand::counters().block_erases, 0u);
+        ExpectLayoutOverTheMarkInDram();
+        EXPECT_EQ(VantaRTSL_NandPtbWasRecreated(), 1u);
+        EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD) << Flag;
+        EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, 4095);
+        EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 4094);
+        if (Flag == 0) {
+            EXPECT_EQ(sim::nand::counters().block_erases, 0u) << "the bootloader writes nothing";
+            continue;
+        }
+        // The table on flash is the new layout, never the fill bytes.
+        VANTA_USER_PARTITION_TABLE_s Stored;
+        memcpy(&Stored, RawMain(FirstPage(1)).data(), sizeof(Stored));
+        EXPECT_EQ(memcmp(&Stored, UserTable(), sizeof(Stored)), 0);
+        EXPECT_EQ(Stored.CRC32, VantaUtility_Crc32(&Stored, 1228));
+        EXPECT_STREQ(reinterpret_cast<const char*>(Stored.Entry[4].PartitionName), "LINUX_Kernel");
+    }
 }
 
 TEST_F(LoadOrCreate, APartitionLayoutThatDoesNotFitIsNeverWritten)
