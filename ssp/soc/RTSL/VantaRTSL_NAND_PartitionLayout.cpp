@@ -207,6 +207,18 @@ bool CopyAddrIsSound(INT32 BlkAddr)
     return BlkAddr < 0 || (BlkAddr > 0 && static_cast<UINT32>(BlkAddr) < _VantaRTSL_NandCtrl.TotalNumBlk);
 }
 
+// True when a system partition holds a block of the bad block table's copies.
+bool SysSpansHoldCopies(const VANTA_SYS_PARTITION_TABLE_s* pSys, const VANTA_USER_PARTITION_TABLE_s* pUser)
+{
+    for (UINT32 Id = 0; Id < VANTA_NUM_SYS_PARTITION; Id++) {
+        if (SpanHolds(&pSys->Entry[Id], pUser->NAND_BlkAddrPrimaryBBT) ||
+            SpanHolds(&pSys->Entry[Id], pUser->NAND_BlkAddrMirrorBBT)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A user table that can be used beside the usable system table pSys: its CRC holds, its magic
 // is the one of creation or the shell's erased one, the bad block table's copies lie in
 // distinct blocks of the device, and its partitions lie inside the device, apart from each
@@ -234,10 +246,10 @@ bool UserTableIsValid(const VANTA_SYS_PARTITION_TABLE_s* pSys, const VANTA_USER_
     if (!EntriesAreSound(pUser->Entry, VANTA_NUM_USER_PARTITION, Reserved, 4U, VANTA_USER_PARTITION_VENDOR_DATA)) {
         return false;
     }
+    if (SysSpansHoldCopies(pSys, pUser)) {
+        return false;
+    }
     for (UINT32 Sys = 0; Sys < VANTA_NUM_SYS_PARTITION; Sys++) {
-        if (SpanHolds(&pSys->Entry[Sys], Primary) || SpanHolds(&pSys->Entry[Sys], Mirror)) {
-            return false;
-        }
         for (UINT32 User = 0; User < VANTA_NUM_USER_PARTITION; User++) {
             if (SpansOverlap(&pSys->Entry[Sys], &pUser->Entry[User])) {
                 return false;
@@ -277,6 +289,10 @@ int RecreateUserTable(void)
     PtbRecreated = 1;
     memset(pUser, 0xff, sizeof(*pUser));
     int Rval = VantaRTSL_NandRecoverBBT();
+    if (SysSpansHoldCopies(pSys, pUser)) {
+        // The system table lays partitions over the stored copies: it is not usable either.
+        return CreateAllTables();
+    }
 
     VANTA_PARTITION_ENTRY_s* pVendor = &pUser->Entry[VANTA_USER_PARTITION_VENDOR_DATA];
     VantaRTSL_NandFillPartEntry(pVendor, &pUserConfig[VANTA_USER_PARTITION_VENDOR_DATA]);
