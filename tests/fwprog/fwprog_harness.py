@@ -139,9 +139,18 @@ class Workspace:
             raise AssertionError("exit status %d, run end %r: %s" % (run.status, run.events, run.stderr))
         return run
 
-    def dump_info(self):
-        out = subprocess.run([DUMP_READER, "--json", self.nand], capture_output=True, check=True).stdout
-        return json.loads(out)
+    def dump_info(self, *images):
+        """The reader's JSON report; images are (key, path) pairs of packed images the dump should
+        hold. A failed check (exit status 1) is in the report's checks_passed and problems."""
+        args = [a for key, path in images for a in ("--image", key + "=" + path)]
+        proc = subprocess.run([DUMP_READER, "--json"] + args + [self.nand], capture_output=True)
+        if proc.returncode not in (0, 1):
+            raise AssertionError("dump reader: %s" % proc.stderr.decode(errors="replace"))
+        info = json.loads(proc.stdout)
+        if info["checks_passed"] != (proc.returncode == 0):
+            raise AssertionError("dump reader exit status %d with checks_passed %r" % (proc.returncode,
+                                                                                      info["checks_passed"]))
+        return info
 
     def read_main(self, block, page):
         with open(self.nand, "rb") as f:
