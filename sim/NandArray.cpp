@@ -64,10 +64,7 @@ void unmap()
 {
     Storage& st = state().storage;
     if (st.base != nullptr) {
-        if (st.fd >= 0) {
-            msync(st.base, kDumpBytes, MS_SYNC);
-        }
-        munmap(st.base, kDumpBytes);
+        munmap(st.base, kDumpBytes);  // a shared mapping: the file already holds every change
         st.base = nullptr;
     }
     if (st.fd >= 0) {
@@ -162,6 +159,11 @@ void program_bytes(uint32_t page, const uint8_t* main, uint32_t main_bytes, cons
     }
 }
 
+bool bytes_erased(const uint8_t* p, size_t n)
+{
+    return n == 0 || (p[0] == 0xff && memcmp(p, p + 1, n - 1) == 0);
+}
+
 void erase_pages(uint32_t block, uint32_t num_pages)
 {
     ensure_storage();
@@ -174,7 +176,11 @@ void erase_pages(uint32_t block, uint32_t num_pages)
     if (block_unfilled(block)) {
         return;
     }
-    memset(block_at(block), 0xff, static_cast<size_t>(num_pages) * kPageBytes);
+    // Pages that already read erased are left alone: writing them would only dirty the dump.
+    size_t n = static_cast<size_t>(num_pages) * kPageBytes;
+    if (!bytes_erased(block_at(block), n)) {
+        memset(block_at(block), 0xff, n);
+    }
 }
 
 // Counts one program or erase towards an armed power cut; true when this one is cut.
@@ -308,13 +314,7 @@ bool page_blank(uint32_t page)
     if (block_unfilled(block)) {
         return true;
     }
-    const uint8_t* p = block_at(block) + (page % kPagesPerBlock) * kPageBytes;
-    for (uint32_t i = 0; i < kPageBytes; i++) {
-        if (p[i] != 0xff) {
-            return false;
-        }
-    }
-    return true;
+    return bytes_erased(block_at(block) + (page % kPagesPerBlock) * kPageBytes, kPageBytes);
 }
 
 void mark_factory_bad(uint32_t block, bool second_page)

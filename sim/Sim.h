@@ -95,7 +95,7 @@ struct CpuState {
     uint64_t sysreg[VANTA_NUM_SYSREG] = {};
     std::vector<CpuOp> ops;
     uint64_t spin_total = 0;
-    bool record_ops = true;  // cache loops issue many operations; benchmarks switch this off
+    bool record_ops = true;  // cache loops issue many operations; the host runners switch this off
 };
 CpuState& cpu();
 unsigned cache_op_count(VANTA_CACHE_OP_e op);

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Benchmark of the host flash programmer: programs a payload the size of a real one (about
-40 MB) into a fresh NAND dump and compares the run with a plain copy-and-compare of the same
-bytes on this machine (the floor).
+40 MB) into an erased NAND dump and compares the run with a plain copy-and-compare of the same
+bytes into an erased dump on this machine (the floor). Both start from an erased dump file made
+before the clock starts; making one (the programmer does it when the dump is missing) is timed
+on its own.
 
 usage: bench_fwprog.py BUILD_DIR   (e.g. build/host)
 """
@@ -16,6 +18,9 @@ import time
 
 SIZES = {"bst": 2000, "bld": 200000, "pba": 2500000, "atf": 300000, "sys": 9000000, "dsp": 5000000,
          "rom": 10000000, "lnx": 6500000, "rfs": 7000000}
+PAGE = 2048
+PAGE_BYTES = PAGE + 64
+DUMP_BYTES = 4096 * 64 * PAGE_BYTES
 
 
 def main():
@@ -36,7 +41,15 @@ def main():
         payload = Payload(work, sizes=SIZES)
         total = sum(len(b) for b in payload.bodies.values())
         nand = os.path.join(work, "nand.bin")
+        floor_file = os.path.join(work, "floor.bin")
         events = os.path.join(work, "events.json")
+        start = time.perf_counter()
+        made = subprocess.run([fwprog, "--nand", nand, "--events", events], stdout=subprocess.DEVNULL, check=False)
+        create = time.perf_counter() - start
+        if made.returncode != 0 or os.path.getsize(nand) != DUMP_BYTES:
+            sys.exit("the programmer did not create an erased dump")
+        shutil.copyfile(nand, floor_file)
+
         args = [fwprog, "--nand", nand, "--events", events] + payload.args()
         start = time.perf_counter()
         proc = subprocess.run(args, stdout=subprocess.DEVNULL, check=False)
@@ -44,21 +57,24 @@ def main():
         if proc.returncode != 0:
             sys.exit("programming run ended with status %d" % proc.returncode)
 
-        # The floor: copy every body page by page into a file-backed buffer and compare it back.
-        floor_file = os.path.join(work, "floor.bin")
+        # The floor: every body page by page into the page slots of an erased dump, then back.
         start = time.perf_counter()
-        with open(floor_file, "w+b") as f:
+        with open(floor_file, "r+b") as f:
+            slot = 0
             for body in payload.bodies.values():
-                for at in range(0, len(body), 2048):
-                    page = body[at:at + 2048]
-                    f.write(page)
+                for at in range(0, len(body), PAGE):
+                    f.seek(slot * PAGE_BYTES)
+                    f.write(body[at:at + PAGE])
+                    slot += 1
             f.flush()
-            f.seek(0)
+            slot = 0
             for body in payload.bodies.values():
-                for at in range(0, len(body), 2048):
-                    page = body[at:at + 2048]
+                for at in range(0, len(body), PAGE):
+                    page = body[at:at + PAGE]
+                    f.seek(slot * PAGE_BYTES)
                     if f.read(len(page)) != page:
                         sys.exit("floor compare failed")
+                    slot += 1
         floor = time.perf_counter() - start
 
         with open(events) as f:
@@ -71,6 +87,7 @@ def main():
         print("blocks erased          %d" % words["nand.block_erases"])
         print("model device time      %.3f s" % (words["nand.device_ns"] / 1e9))
         print("copy-and-compare floor %.3f s" % floor)
+        print("erased dump creation   %.3f s (not in either)" % create)
         print("ratio run / floor      %.1f" % (wall / floor if floor > 0 else float("inf")))
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -17,6 +17,7 @@ SECTIONS
     .rodata : ALIGN(16) {
         *(.rodata .rodata.*)
     }
+    INCLUDE VantaNoConstructors.ld
     .data : ALIGN(16) {
         *(.data .data.*)
     }

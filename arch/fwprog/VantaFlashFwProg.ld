@@ -16,6 +16,7 @@ SECTIONS
     .rodata : ALIGN(16) {
         *(.rodata .rodata.*)
     }
+    INCLUDE VantaNoConstructors.ld
     ASSERT(. <= VANTA_FWPROG_PAYLOAD_ADDR, "code and read-only data reach into the payload")
 
     . = VANTA_FWPROG_PAYLOAD_ADDR;

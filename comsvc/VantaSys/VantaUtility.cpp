@@ -2,7 +2,7 @@
 #include "VantaUtility.h"
 
 // Entry n is the CRC register after shifting byte n through the reflected polynomial.
-const UINT32 VantaCrc32Table[256] = {
+constexpr UINT32 VantaCrc32Table[256] = {
     0x00000000U, 0x77073096U, 0xee0e612cU, 0x990951baU, 0x076dc419U, 0x706af48fU,
     0xe963a535U, 0x9e6495a3U, 0x0edb8832U, 0x79dcb8a4U, 0xe0d5e91eU, 0x97d2d988U,
     0x09b64c2bU, 0x7eb17cbdU, 0xe7b82d07U, 0x90bf1d91U, 0x1db71064U, 0x6ab020f2U,
@@ -48,11 +48,64 @@ const UINT32 VantaCrc32Table[256] = {
     0xb40bbe37U, 0xc30c8ea1U, 0x5a05df1bU, 0x2d02ef8dU,
 };
 
+namespace {
+
+// Slicing by eight: Slice[k][n] is the register after byte n and then k zero bytes went
+// through, so eight bytes cost eight independent table lookups instead of a serial byte
+// chain. Slice[0] is VantaCrc32Table itself; the compiler builds the other seven from it.
+struct Crc32Slices {
+    UINT32 Slice[7][256];  // k = 1..7
+};
+
+constexpr Crc32Slices MakeCrc32Slices()
+{
+    Crc32Slices t{};
+    for (int k = 0; k < 7; k++) {
+        for (UINT32 n = 0; n < 256; n++) {
+            UINT32 c = (k == 0) ? VantaCrc32Table[n] : t.Slice[k - 1][n];
+            t.Slice[k][n] = VantaCrc32Table[c & 0xffU] ^ (c >> 8);
+        }
+    }
+    return t;
+}
+
+constexpr Crc32Slices Crc32Tables = MakeCrc32Slices();
+
+inline UINT32 Crc32Byte(UINT32 Crc, UINT8 c)
+{
+    return VantaCrc32Table[(Crc ^ c) & 0xffU] ^ (Crc >> 8);
+}
+
+// Eight bytes at an 8-byte aligned address; p[0] is the lowest byte on this little-endian chip.
+inline UINT32 Crc32Eight(UINT32 Crc, const UINT8* p)
+{
+    UINT32 Lo;
+    UINT32 Hi;
+    const void* q = __builtin_assume_aligned(p, 8);
+    __builtin_memcpy(&Lo, q, 4);
+    __builtin_memcpy(&Hi, static_cast<const UINT8*>(q) + 4, 4);
+    Lo ^= Crc;
+    const auto& T = Crc32Tables.Slice;  // T[k - 1] is Slice k
+    return T[6][Lo & 0xffU] ^ T[5][(Lo >> 8) & 0xffU] ^ T[4][(Lo >> 16) & 0xffU] ^ T[3][Lo >> 24] ^
+           T[2][Hi & 0xffU] ^ T[1][(Hi >> 8) & 0xffU] ^ T[0][(Hi >> 16) & 0xffU] ^ VantaCrc32Table[Hi >> 24];
+}
+
+}  // namespace
+
 UINT32 VantaUtility_Crc32Add(const void* pBuf, unsigned int Size, UINT32 Crc)
 {
     const UINT8* p = static_cast<const UINT8*>(pBuf);
-    for (unsigned int i = 0; i < Size; i++) {
-        Crc = VantaCrc32Table[(Crc ^ p[i]) & 0xffU] ^ (Crc >> 8);
+    // Bytes one at a time up to an 8-byte boundary (the chip faults on unaligned word loads
+    // with the MMU off), then eight at a time, then the tail.
+    while (Size > 0 && (reinterpret_cast<UINTPTR>(p) & 7U) != 0) {
+        Crc = Crc32Byte(Crc, *p++);
+        Size--;
+    }
+    for (; Size >= 8; Size -= 8, p += 8) {
+        Crc = Crc32Eight(Crc, p);
+    }
+    for (; Size > 0; Size--) {
+        Crc = Crc32Byte(Crc, *p++);
     }
     return Crc;
 }

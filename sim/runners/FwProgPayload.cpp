@@ -1,6 +1,8 @@
 // Host layout of the programmer's payload.
 #include "FwProgPayload.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -50,20 +52,15 @@ uint64_t align_up(uint64_t value)
     return (value + kRegionAlign - 1) / kRegionAlign * kRegionAlign;
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>* data)
+// The size of an open file; false when it cannot be measured.
+bool file_size(FILE* f, uint64_t* size)
 {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr) {
+    struct stat st {};
+    if (fstat(fileno(f), &st) != 0) {
         return false;
     }
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
-        data->insert(data->end(), chunk, chunk + n);
-    }
-    bool ok = ferror(f) == 0;
-    fclose(f);
-    return ok;
+    *size = static_cast<uint64_t>(st.st_size);
+    return true;
 }
 
 }  // namespace
@@ -95,21 +92,35 @@ bool load_payload(const std::vector<std::pair<std::string, std::string>>& images
         if (paths[i] == nullptr) {
             continue;
         }
-        std::vector<uint8_t> data;
-        if (!read_file(*paths[i], &data)) {
+        // The image goes straight into its region: one read of its own size, no copy.
+        FILE* f = fopen(paths[i]->c_str(), "rb");
+        uint64_t size = 0;
+        if (f == nullptr || !file_size(f, &size)) {
+            if (f != nullptr) {
+                fclose(f);
+            }
             *error = "cannot read " + *paths[i];
             return false;
         }
         uint64_t begin = align_up(cursor);
-        uint64_t end = align_up(begin + data.size()) + kRegionTail;
+        uint64_t end = align_up(begin + size) + kRegionTail;
         if (end > limit) {
+            fclose(f);
             *error = "the payload does not fit below " + std::to_string(limit);
             return false;
         }
-        memset(sim::dram() + cursor, 0, end - cursor);  // the gap before the region is zeros too
-        if (!data.empty()) {
-            memcpy(sim::dram() + begin, data.data(), data.size());
+        // The kernel fills the region, so it is made present first.
+        uint8_t* region = static_cast<uint8_t*>(sim::host_ptr(static_cast<uint32_t>(cursor),
+                                                              static_cast<uint32_t>(end - cursor)));
+        uint8_t* body = region + (begin - cursor);
+        memset(region, 0, begin - cursor);  // the gap before the region is zeros
+        bool ok = fread(body, 1, size, f) == size && fgetc(f) == EOF;
+        fclose(f);
+        if (!ok) {
+            *error = "cannot read " + *paths[i];
+            return false;
         }
+        memset(body + size, 0, end - begin - size);  // and so is its tail
         *kSlots[i].begin = static_cast<UINT32>(begin);
         *kSlots[i].end = static_cast<UINT32>(end);
         cursor = end;

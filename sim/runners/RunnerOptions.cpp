@@ -205,6 +205,7 @@ bool prepare_model(const CommonOptions& options, std::string* error)
 
     sim::rct::set_strap(options.usb_boot ? sim::rct::kUsbBootBit : 0u);
     sim::reset();
+    sim::cpu().record_ops = false;  // a whole run's cache loops; only the unit tests read the record
     sim::rct::apply_bootstrap_clocks();
     if (options.nand_path.empty()) {
         sim::nand::use_memory();
@@ -244,10 +245,6 @@ int finish_run(const CommonOptions& options, sim::RunEnd end)
     end.words.emplace_back("nand.block_erases", c.block_erases);
     end.words.emplace_back("nand.device_ns", c.device_ns);
     int status = end.exit_status;
-    if (!sim::nand::sync_dump()) {
-        fprintf(stderr, "cannot write the NAND dump %s\n", options.nand_path.c_str());
-        status = sim::kExitModelError;
-    }
     if (!options.events_path.empty() && !sim::write_run_end(options.events_path, end)) {
         fprintf(stderr, "cannot write %s\n", options.events_path.c_str());
         status = sim::kExitModelError;

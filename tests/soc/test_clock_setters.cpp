@@ -61,11 +61,13 @@ TEST_F(ClockSetterTest, CoreModeBitsChangeBeforeARampUpFrom450MHzAndAfterOneBelo
     EXPECT_EQ(sim::writes_to(kRct + kSysConfig), (std::vector<uint32_t>{0, kOrcClkMode}));
     EXPECT_GT(VantaRTSL_PllGetCoreClk(), 360000000u) << "ramped up";
 
+    SetPll(VANTA_PLL_CORE, PllCtrlWord(29, 0, 0));  // back to 360 MHz: 450 MHz is reached exactly
     sim::clear_log();
     VantaRTSL_PllSetCoreClk(449999999);
     sys = WritePositions(kSysConfig);
     pll = WritePositions(kCorePllCtrl);
     ASSERT_EQ(sys.size(), 2u);
+    ASSERT_FALSE(pll.empty());
     EXPECT_GT(sys[0], pll.back());
     EXPECT_EQ(sim::writes_to(kRct + kSysConfig), (std::vector<uint32_t>{kOrcClkMode | kPeripheralClkMode,
                                                                         kPeripheralClkMode}));
@@ -85,6 +87,36 @@ TEST_F(ClockSetterTest, ExactCoreTargetsAreReached)
     for (uint32_t hz : {396000000u, 360000000u, 600000000u}) {
         VantaRTSL_PllSetCoreClk(hz);
         EXPECT_EQ(VantaRTSL_PllGetCoreClk(), hz);
+    }
+}
+
+// From a core clock of 360 or 600 MHz: a target that some integer setting gives exactly is
+// where the clock ends, whichever way the ramp ran and however its last step rounded; one
+// that none gives within the VCO the ramp uses stays where the ramp stopped.
+TEST_F(ClockSetterTest, CoreClockEndsOnEveryReachableTarget)
+{
+    struct Case {
+        uint32_t from_ctrl;
+        uint32_t target;
+        uint32_t ends;
+        uint32_t vco_range;  // Ctrl3 bits 1-2 follow the VCO of the last setting
+    };
+    const Case cases[] = {
+        {PllCtrlWord(29, 0, 0), 450000000u, 450000000u, 2},   // PLL 900 MHz: VCO 1800, Sout 1
+        {PllCtrlWord(29, 0, 0), 900000000u, 900000000u, 2},   // PLL 1800 MHz, above the 48 MHz grid
+        {PllCtrlWord(29, 0, 0), 456000000u, 456000000u, 0},   // on the ramp's own grid
+        {PllCtrlWord(29, 0, 0), 30000000u, 30000000u, 0},     // below the fixed low settings
+        {PllCtrlWord(49, 0, 0), 450000000u, 450000000u, 2},   // ramping down from 600 MHz
+        {PllCtrlWord(49, 0, 0), 420000000u, 420000000u, 0},   // down across the divider change
+        {PllCtrlWord(29, 0, 0), 1300000000u, 1224000000u, 3}, // 2500 MHz has no exact setting
+    };
+    for (const Case& c : cases) {
+        SetPll(VANTA_PLL_CORE, c.from_ctrl);
+        VantaRTSL_PllSetCoreClk(c.target);
+        EXPECT_EQ(VantaRTSL_PllGetCoreClk(), c.ends) << c.target;
+        EXPECT_EQ(VantaRTSL_PllCalcFreq(VANTA_PLL_CORE), 2.0f * static_cast<float>(c.ends))
+            << c.target << ": the stored clock is what the registers give";
+        EXPECT_EQ((Rct(0x104u) >> 1) & 3u, c.vco_range) << c.target;
     }
 }
 

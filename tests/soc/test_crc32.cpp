@@ -35,3 +35,25 @@ TEST(Crc32, TableAndIncrementalUpdateAgree)
     crc = VantaUtility_Crc32Add(text + 4, 5, crc);
     EXPECT_EQ(crc ^ 0xffffffffu, 0xcbf43926u);
 }
+
+// Every length and start alignment around the eight-byte steps gives what the byte-by-byte
+// rule gives, so the fast path never changes a stored or compared CRC.
+TEST(Crc32, AnyLengthAndAlignmentMatchesTheByteRule)
+{
+    alignas(8) UINT8 Data[96];
+    UINT32 Seed = 0x12345678u;
+    for (UINT8& b : Data) {
+        Seed = Seed * 1103515245u + 12345u;
+        b = static_cast<UINT8>(Seed >> 16);
+    }
+    for (unsigned Offset = 0; Offset < 8; Offset++) {
+        for (unsigned Len = 0; Offset + Len <= sizeof(Data); Len++) {
+            UINT32 Want = 0xffffffffu;
+            for (unsigned i = 0; i < Len; i++) {
+                Want = VantaCrc32Table[(Want ^ Data[Offset + i]) & 0xffu] ^ (Want >> 8);
+            }
+            EXPECT_EQ(VantaUtility_Crc32Add(Data + Offset, Len, 0xffffffffu), Want)
+                << "offset " << Offset << " length " << Len;
+        }
+    }
+}

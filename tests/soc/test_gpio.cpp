@@ -1,5 +1,6 @@
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "SimFixture.h"
@@ -180,3 +181,24 @@ TEST_F(GpioTest, GroupInterruptServesTheLowestPendingPinOnly)
 }
 
 }  // namespace
+
+// Pin numbers and pin functions keep the values the board tables and callers use.
+TEST(GpioIdentifiers, PinNumbersAndFunctionsHaveTheirFixedValues)
+{
+    const std::pair<int, int> pins[] = {
+        {GPIO_PIN_0, 0}, {GPIO_PIN_1, 1}, {GPIO_PIN_31, 31}, {GPIO_PIN_32, 32}, {GPIO_PIN_63, 63},
+        {GPIO_PIN_64, 64}, {GPIO_PIN_100, 100}, {GPIO_PIN_128, 128}, {GPIO_PIN_159, 159},
+    };
+    for (const auto& p : pins) {
+        EXPECT_EQ(p.first, p.second);
+    }
+    EXPECT_EQ(GPIO_NUM_PIN, 160);
+    const std::pair<int, int> funcs[] = {
+        {VANTA_GPIO_FUNC_GPI, 0},  {VANTA_GPIO_FUNC_GPO, 1},  {VANTA_GPIO_FUNC_ALT1, 2},
+        {VANTA_GPIO_FUNC_ALT2, 3}, {VANTA_GPIO_FUNC_ALT3, 4}, {VANTA_GPIO_FUNC_ALT4, 5},
+        {VANTA_GPIO_FUNC_ALT5, 6}, {VANTA_GPIO_FUNC_ALT6, 7}, {VANTA_GPIO_FUNC_ALT7, 8},
+    };
+    for (const auto& f : funcs) {
+        EXPECT_EQ(f.first, f.second);
+    }
+}

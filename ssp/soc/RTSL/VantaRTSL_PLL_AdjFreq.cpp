@@ -7,6 +7,8 @@
 #define VANTA_PLL_ADJ_MAX_DIV_FIELD 15U
 #define VANTA_PLL_ADJ_MAX_INT_PROG 127
 #define VANTA_PLL_ADJ_RAMP_UP_CEILING 122U
+// The highest VCO the ramp itself programs: a 1250 MHz target with Sdiv 1 and Sout 0, x 2.
+#define VANTA_PLL_EXACT_VCO_LIMIT 2500000000ULL
 
 void PLL_CalculateAdjCoeff(UINT32 RoundUp, UINT32 RefFreq, UINT32 Frequency, VANTA_PLL_ADJ_COEFF_s* pCoeff)
 {
@@ -116,6 +118,17 @@ UINT32 RampPostDivisor(UINT8 PllIdx, UINT32 PostScalerReg)
     return PostScaler.Bits.Divider + 1U;
 }
 
+// The working state from the PLL's registers as they are now.
+PllRamp RampBegin(UINT8 PllIdx, VANTA_PLL_CTRL_REGS_VAL_s* pRegs)
+{
+    VantaCSL_PllGetRegsVal(PllIdx, pRegs);
+    PllRamp Ramp = {};
+    Ramp.PllIdx = PllIdx;
+    Ramp.Ctrl.Data = pRegs->CtrlReg;
+    Ramp.Ctrl3.Data = pRegs->Ctrl3Reg;
+    return Ramp;
+}
+
 }  // namespace
 
 int VantaRTSL_PllAdjFreq(UINT8 PllIdx, UINT32 Frequency)
@@ -124,11 +137,7 @@ int VantaRTSL_PllAdjFreq(UINT8 PllIdx, UINT32 Frequency)
         return -1;
     }
     VANTA_PLL_CTRL_REGS_VAL_s Regs = {};
-    VantaCSL_PllGetRegsVal(PllIdx, &Regs);
-    PllRamp Ramp = {};
-    Ramp.PllIdx = PllIdx;
-    Ramp.Ctrl.Data = Regs.CtrlReg;
-    Ramp.Ctrl3.Data = Regs.Ctrl3Reg;
+    PllRamp Ramp = RampBegin(PllIdx, &Regs);
 
     if (PllOutFreq(PllIdx) == Frequency && Ramp.Ctrl.Bits.ForcePllBypass == 0U) {
         return 0;
@@ -193,4 +202,38 @@ int VantaRTSL_PllAdjFreq(UINT8 PllIdx, UINT32 Frequency)
         RampLoadCtrl(&Ramp);
     }
     return 0;
+}
+
+void PLL_StepOntoExactFreq(UINT8 PllIdx, UINT32 Frequency)
+{
+    VANTA_PLL_CTRL_REGS_VAL_s Regs = {};
+    PllRamp Ramp = RampBegin(PllIdx, &Regs);
+    Ramp.PostDiv = RampPostDivisor(PllIdx, Regs.PostScalerReg);
+    UINT64 Ref = _VantaClkDomainCtrl.PllRefFreq[PllIdx];
+    if (Ramp.Ctrl.Bits.FractionalMode != 0U || Ramp.Ctrl.Bits.ForcePllBypass != 0U || Ref == 0U ||
+        VantaFloatToU32(VantaRTSL_PllCalcFreq(PllIdx) / static_cast<float>(Ramp.PostDiv)) == Frequency) {
+        return;
+    }
+
+    // Output = Ref x (Sdiv + 1) x (IntProg + 1) / (Sout + 1), so the VCO for a given Sout is
+    // fixed; the smallest VCO that some Sdiv divides evenly wins.
+    UINT64 Out = static_cast<UINT64>(Ramp.PostDiv) * Frequency;
+    for (UINT32 Sout = 0; Sout <= VANTA_PLL_ADJ_MAX_DIV_FIELD; Sout++) {
+        UINT64 Vco = Out * (Sout + 1U);
+        if (Vco > VANTA_PLL_EXACT_VCO_LIMIT) {
+            return;
+        }
+        for (UINT32 Sdiv = 0; Sdiv <= VANTA_PLL_ADJ_MAX_DIV_FIELD; Sdiv++) {
+            UINT64 Step = Ref * (Sdiv + 1U);
+            UINT64 Mult = Vco / Step;
+            if (Mult * Step == Vco && Mult >= 1U && Mult <= VANTA_PLL_ADJ_RAMP_UP_CEILING + 1U) {
+                Ramp.Ctrl.Bits.IntProg = static_cast<UINT32>(Mult - 1U);
+                Ramp.Ctrl.Bits.Sdiv = Sdiv;
+                Ramp.Ctrl.Bits.Sout = Sout;
+                RampLoadCtrl(&Ramp);
+                RampSetVcoRange(&Ramp, static_cast<float>(Vco));
+                return;
+            }
+        }
+    }
 }

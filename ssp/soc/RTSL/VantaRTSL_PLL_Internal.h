@@ -48,6 +48,10 @@ static inline UINT32 PllPreScaledRef(UINT8 PllIdx, const VANTA_PLL_CTRL_REGS_VAL
     return _VantaClkDomainCtrl.PllRefFreq[PllIdx] / (Pre.Bits.Divider + 1U);
 }
 
+// After a ramp: when the PLL is not on Frequency (after its post-scaler) but an integer
+// setting with a VCO the ramp also uses gives it exactly, one more step loads that setting.
+void PLL_StepOntoExactFreq(UINT8 PllIdx, UINT32 Frequency);
+
 static inline UINT32 PllClkSrc(const volatile UINT32* pReg)
 {
     VANTA_PLL_CLK_SRC_SELECT_REG_u Sel;

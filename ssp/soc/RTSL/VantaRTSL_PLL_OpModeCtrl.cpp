@@ -16,6 +16,15 @@ static UINT32 PllLimitTarget(UINT32 Frequency)
     return (Frequency > VANTA_PLL_MAX_TARGET_FREQ) ? VANTA_PLL_MAX_TARGET_FREQ : Frequency;
 }
 
+// The core PLL ramp, finished on the target when an integer setting reaches it exactly (the
+// ramp's own last step can end up to two reference steps low).
+static void PllRampCore(UINT32 PllTarget)
+{
+    VantaRTSL_PllAdjFreq(VANTA_PLL_CORE, PllTarget);
+    PLL_StepOntoExactFreq(VANTA_PLL_CORE, PllTarget);
+    PllStoreOutFreq(VANTA_PLL_CORE);
+}
+
 static void PllSetPeripheralClkMode(UINT32 On)
 {
     VANTA_SYS_CONFIG_REG_u SysConfig;
@@ -42,11 +51,9 @@ int VantaRTSL_PllSetCoreClk(UINT32 Frequency)
     if (Frequency >= VANTA_PLL_CORE_HIGH_FREQ) {
         PllSetPeripheralClkMode(0);
         PllSetOrcClkMode(1);
-        VantaRTSL_PllAdjFreq(VANTA_PLL_CORE, PllTarget);
-        PllStoreOutFreq(VANTA_PLL_CORE);
+        PllRampCore(PllTarget);
     } else {
-        VantaRTSL_PllAdjFreq(VANTA_PLL_CORE, PllTarget);
-        PllStoreOutFreq(VANTA_PLL_CORE);
+        PllRampCore(PllTarget);
         PllSetPeripheralClkMode(1);
         PllSetOrcClkMode(0);
     }
