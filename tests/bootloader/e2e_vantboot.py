@@ -217,6 +217,18 @@ class BootFlow(unittest.TestCase):
         self.assertEqual(end["kind"], "console-closed")
         os.remove(dump)
 
+    def test_atf_whose_data_differs_from_its_entry_is_not_entered(self):
+        fw = firmware("atf")
+        dump = fw.copy("atf_data")
+        page = bytearray(read_main(dump, 52, 1))
+        page[7] ^= 0x01
+        write_main(dump, 52, 1, bytes(page))
+        out, end = boot(dump)
+        self.assertIn("\r\n# Load ATF\r\n#\r\n\r\n# ATF image is not found\r\n#\r\n", out)
+        self.assertNotIn("# Enter ATF", out)
+        self.assertEqual(end["kind"], "console-closed")
+        os.remove(dump)
+
     def test_damaged_system_table_is_recreated_in_dram_only(self):
         fw = firmware("atf")
         dump = fw.copy("damaged")

@@ -101,7 +101,7 @@ def dump_info(dump):
 
 def classify_boot(record, old, new):
     """'stopped', or 'old' / 'new' / 'mixed' by the loaded images, or 'torn: ...'."""
-    if record["kind"] not in ("jump-atf", "jump-kernel", "jump"):
+    if not record["kind"].startswith("jump"):
         return "stopped"
     words = record["words"]
     if words.get("atf_addr") != ATF_ADDR:
