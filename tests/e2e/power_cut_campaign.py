@@ -149,18 +149,18 @@ def cut_points(trace, info, spread):
     return sorted(points), len(blocks)
 
 
-def one_point(n, work, old_dump, old, new, vendor_block, vendor):
+def one_point(n, work, old_dump, old, new, vendor_block, vendor, faults):
     dump = os.path.join(work, "cut-%d.bin" % n)
     events = os.path.join(work, "cut-%d.json" % n)
     shutil.copyfile(old_dump, dump)
     try:
-        _, record = program(new, dump, events, "--power-cut-after", str(n))
+        _, record = program(new, dump, events, "--power-cut-after", str(n), *faults)
         if record["kind"] != "power-cut":
             return n, "no cut (%s)" % record["kind"], []
         _, boot = run([ARGS.vantboot, "--nand", dump], events)
         verdict = classify_boot(boot, old, new)
         problems = []
-        text, rerun = program(new, dump, events)
+        text, rerun = program(new, dump, events, *faults)
         if "\r- Program Terminated: SUCCESS -\r\n" not in text:
             problems.append("re-run did not end SUCCESS")
         info = dump_info(dump)
@@ -171,6 +171,52 @@ def one_point(n, work, old_dump, old, new, vendor_block, vendor):
         return n, verdict, problems
     finally:
         os.remove(dump)
+
+
+def campaign(work, old, new, factory_bad, faults):
+    """One old dump, the update cut at each chosen point. Returns (summary line, failures)."""
+    old_dump = os.path.join(work, "old.bin")
+    text, _ = program(old, old_dump, os.path.join(work, "old.json"), *factory_bad)
+    assert "Program Terminated: SUCCESS" in text, text
+    info = dump_info(old_dump)
+    # Vendor data in the user-table block, written as the factory would.
+    vendor_block = info["system_table"]["user_table_block"]
+    vendor = random.Random(3).randbytes(2 * PAGE)
+    with open(old_dump, "r+b") as f:
+        for i in range(2):
+            f.seek((vendor_block * PAGES_PER_BLOCK + 1 + i) * RAW_PAGE)
+            f.write(vendor[i * PAGE:(i + 1) * PAGE])
+
+    # The operations of an uninterrupted update, in order.
+    traced = os.path.join(work, "traced.bin")
+    shutil.copyfile(old_dump, traced)
+    trace_path = os.path.join(work, "trace.txt")
+    text, _ = program(new, traced, os.path.join(work, "traced.json"), "--nand-trace", trace_path, *faults)
+    assert "Program Terminated: SUCCESS" in text, text
+    new_info = dump_info(traced)
+    os.remove(traced)
+    with open(trace_path) as f:
+        trace = [line.split() for line in f]
+    points, total = cut_points(trace, new_info, ARGS.spread)
+    points = sorted(set(points) | set(cut_points(trace, info, ARGS.spread)[0]))
+
+    tally, failures = {}, []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=ARGS.jobs) as pool:
+        futures = [pool.submit(one_point, n, work, old_dump, old, new, vendor_block, vendor, faults)
+                   for n in points]
+        for fut in concurrent.futures.as_completed(futures):
+            n, verdict, problems = fut.result()
+            op = " ".join(trace[n])
+            key = "torn" if verdict.startswith("torn") or verdict.startswith("no cut") else verdict
+            tally[key] = tally.get(key, 0) + 1
+            if key == "torn":
+                failures.append((n, "cut after %d (%s): %s" % (n, op, verdict)))
+            for problem in problems:
+                failures.append((n, "cut after %d (%s), re-run: %s" % (n, op, problem)))
+    os.remove(old_dump)
+    summary = "update of %d operations, %d cut points: %s" % (
+        total, len(points), ", ".join("%s %d" % kv for kv in sorted(tally.items())))
+    return summary, [line for _, line in sorted(failures)]
 
 
 def main():
@@ -190,50 +236,20 @@ def main():
                      "lnx": 650000, "rfs": 700000}
         old = Firmware(os.path.join(work, "old"), 1, sizes_old)
         new = Firmware(os.path.join(work, "new"), 2, sizes_new)
-        old_dump = os.path.join(work, "old.bin")
-        text, _ = program(old, old_dump, os.path.join(work, "old.json"))
-        assert "Program Terminated: SUCCESS" in text, text
-        info = dump_info(old_dump)
-        # Vendor data in the user-table block, written as the factory would.
-        vendor_block = info["system_table"]["user_table_block"]
-        vendor = random.Random(3).randbytes(2 * PAGE)
-        with open(old_dump, "r+b") as f:
-            for i in range(2):
-                f.seek((vendor_block * PAGES_PER_BLOCK + 1 + i) * RAW_PAGE)
-                f.write(vendor[i * PAGE:(i + 1) * PAGE])
-
-        # The operations of an uninterrupted update, in order.
-        traced = os.path.join(work, "traced.bin")
-        shutil.copyfile(old_dump, traced)
-        trace_path = os.path.join(work, "trace.txt")
-        text, _ = program(new, traced, os.path.join(work, "traced.json"), "--nand-trace", trace_path)
-        assert "Program Terminated: SUCCESS" in text, text
-        new_info = dump_info(traced)
-        os.remove(traced)
-        with open(trace_path) as f:
-            trace = [line.split() for line in f]
-        points, total = cut_points(trace, new_info, ARGS.spread)
-        points = sorted(set(points) | set(cut_points(trace, info, ARGS.spread)[0]))
-
-        tally, failures = {}, []
-        with concurrent.futures.ThreadPoolExecutor(max_workers=ARGS.jobs) as pool:
-            futures = [pool.submit(one_point, n, work, old_dump, old, new, vendor_block, vendor) for n in points]
-            for fut in concurrent.futures.as_completed(futures):
-                n, verdict, problems = fut.result()
-                op = " ".join(trace[n])
-                key = "torn" if verdict.startswith("torn") or verdict.startswith("no cut") else verdict
-                tally[key] = tally.get(key, 0) + 1
-                if key == "torn":
-                    failures.append("cut after %d (%s): %s" % (n, op, verdict))
-                for problem in problems:
-                    failures.append("cut after %d (%s), re-run: %s" % (n, op, problem))
-        print("update of %d operations, %d cut points: %s" % (
-            total, len(points), ", ".join("%s %d" % kv for kv in sorted(tally.items()))))
+        scenarios = [  # name, factory-bad blocks of the device, faults of every update run
+            ("good device", [], []),
+            # A factory-bad block inside the RTOS image's data, and a block that goes bad during
+            # the update, so that the bad block table is rewritten and cut too.
+            ("bad blocks", ["--factory-bad", "100"], ["--program-fail", "70"]),
+        ]
         failing = 0
-        for line in sorted(failures, key=lambda s: int(s.split()[2])):
-            reported = ARGS.vendor_pages == "report" and line.endswith("vendor pages lost")
-            print(("REPORT " if reported else "FAIL ") + line)
-            failing += 0 if reported else 1
+        for name, factory_bad, faults in scenarios:
+            summary, failures = campaign(work, old, new, factory_bad, faults)
+            print("%s: %s" % (name, summary))
+            for line in failures:
+                reported = ARGS.vendor_pages == "report" and line.endswith("vendor pages lost")
+                print(("  REPORT " if reported else "  FAIL ") + line)
+                failing += 0 if reported else 1
         return 1 if failing else 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

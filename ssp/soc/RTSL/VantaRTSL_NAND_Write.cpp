@@ -11,6 +11,9 @@
 
 namespace {
 
+// Set once this program run has rewritten the bad block table's copies.
+bool BbtRewritten = false;
+
 UINT32 PageSize(void)
 {
     return _VantaRTSL_NandCtrl.pNandDevInfo->MainByteSize;
@@ -140,9 +143,11 @@ int VantaRTSL_NandWriteBlocks(const UINT8* pData, UINT32 Size, UINT32 StartBlk, 
     }
 
     // Every rewrite of the bad block table opens a window in which a copy is erased, so it is
-    // rewritten only when this run changed a mark.
+    // rewritten when a mark changed, and once per program run so that a copy an earlier run
+    // left half-written is made whole again.
     int BbtRc = 0;
-    if (MarkChanged) {
+    if (MarkChanged || !BbtRewritten) {
+        BbtRewritten = true;
         const VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
         BbtRc = VantaRTSL_NandUpdateBBT(_VantaRTSL_NandCtrl.BbtVersion, pUser->NAND_BlkAddrPrimaryBBT,
                                         pUser->NAND_BlkAddrMirrorBBT);

@@ -21,7 +21,7 @@ extern "C" {
 // Writes Size bytes from pData into the good blocks of StartBlk .. StartBlk + NumBlk - 1 (never
 // past the device), every page read back and compared; a failing block is marked runtime bad and
 // its data goes to the next good block; the blocks after the data are only erased. The bad block
-// table is rewritten when a mark changed. 0 when all data is written and verified (an erase
+// table is rewritten when a mark changed and at the first call of a program run. 0 when all data is written and verified (an erase
 // failure after the data changes nothing: the data is whole), -6 when the blocks ran out, or the
 // bad block table write's code when only that failed.
 int VantaRTSL_NandWriteBlocks(const UINT8* pData, UINT32 Size, UINT32 StartBlk, UINT32 NumBlk,
