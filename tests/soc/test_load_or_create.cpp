@@ -277,6 +277,7 @@ TEST_F(LoadOrCreate, AnUnreadableUserTableIsLaidOutAgainOverTheStoredBadBlockTab
         StoreTablesWithAMark();
         PowerCycle();
         sim::nand::inject_ecc_error(FirstPage(1));
+        memset(Bbt(), 0x55, VANTA_NAND_BBT_BYTE_SIZE);  // DRAM as it comes up: no block looks good
         sim::nand::reset_counters();
         VantaRTSL_NandSetWritePtbFlag(Flag);
 

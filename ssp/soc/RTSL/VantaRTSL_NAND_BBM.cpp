@@ -334,6 +334,8 @@ int VantaRTSL_NandRecoverBBT(void)
     if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL || !CopyFitsWorkBuffers() || _VantaRTSL_NandCtrl.TotalNumBlk == 0U) {
         return -1;
     }
+    // Whatever DRAM holds says nothing yet: every block is searched as if it were good.
+    memset(_pVantaRTSL_NandBadBlkTable, 0xff, VANTA_NAND_BBT_BYTE_SIZE);
     bool Primary;
     int Blk = FindStoredCopy(&Primary);
     if (Blk < 0) {

@@ -149,9 +149,9 @@ bool SpansOverlap(const VANTA_PARTITION_ENTRY_s* pA, const VANTA_PARTITION_ENTRY
 }
 
 // Entries 0 .. Count - 1: each inside the device, none over another, none over one of the
-// reserved blocks (block 0 holds the bootstrap and the system table, then the user table's
-// block and the bad block table's copies) except the entry that Owner names for the first
-// of them. OwnerOfFirst -1: no entry owns it.
+// reserved blocks (block 0 with the bootstrap and the system table, the user table's block,
+// the bad block table's copies; a negative address reserves nothing). Only entry
+// OwnerOfFirst may hold the first reserved block.
 bool EntriesAreSound(const VANTA_PARTITION_ENTRY_s* pEntry, UINT32 Count, const INT64* pReserved, UINT32 NumReserved,
                      int OwnerOfFirst)
 {
