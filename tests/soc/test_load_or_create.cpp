@@ -456,6 +456,22 @@ TEST_F(VendorData, ATableWriteMakesTheCopiesFirstWhenTheyAreMissing)
     EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD);
 }
 
+TEST_F(VendorData, ErasingThePartitionErasesTheCopiesToo)
+{
+    ASSERT_EQ(VantaRTSL_NandErasePartition(1, VANTA_USER_PARTITION_VENDOR_DATA), 0);
+
+    for (uint32_t Page : {kVendorPage, FirstPage(4095) + 1, FirstPage(4094) + 1}) {
+        EXPECT_TRUE(sim::nand::page_blank(Page) && sim::nand::page_blank(Page + 1)) << Page;
+    }
+    // Nothing brings the old pages back, not even a cut in the next table write.
+    ASSERT_EQ(VantaRTSL_NandWriteUserPartitionTable(NULL), 0);
+    sim::nand::erase_raw(1);
+    PowerCycle();
+    VantaRTSL_NandSetWritePtbFlag(1);
+    ASSERT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
+    EXPECT_TRUE(sim::nand::page_blank(kVendorPage) && sim::nand::page_blank(kVendorPage + 1));
+}
+
 TEST_F(VendorData, ACopyThatItsCheckPageDoesNotVouchForIsNotTaken)
 {
     // The primary's vendor pages differ from what its check page says: the mirror's are taken.

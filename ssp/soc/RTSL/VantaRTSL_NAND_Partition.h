@@ -145,6 +145,9 @@ int VantaRTSL_NandReadVendorData(UINT8* pBuf);
 // Programs the vendor pages at pBuf and their check page behind the table pages of the bad
 // block table copy in block BlkAddr (pBuf has room for the check page).
 int VantaRTSL_NandProgramVendorCopy(UINT32 BlkAddr, UINT8* pBuf);
+// Programs the DRAM user table, with a fresh CRC32, into the table pages of its erased block:
+// an intact table beside erased vendor pages says that they were erased on purpose.
+int VantaRTSL_NandProgramUserTablePages(void);
 
 // Layout, load-or-create and erase. A non-zero write flag makes the load-or-create step
 // write freshly created partition tables to flash.

@@ -464,6 +464,7 @@ int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID)
 
     // Blocks beyond the device read as factory bad, so the walk can stop at its end.
     bool MarkChanged = false;
+    bool VendorErased = false;
     for (UINT32 i = 0; i < pEntry->BlkCount; i++) {
         UINT32 Blk = pEntry->StartBlkAddr + i;
         if (Blk < pEntry->StartBlkAddr || Blk >= _VantaRTSL_NandCtrl.TotalNumBlk) {
@@ -474,6 +475,7 @@ int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID)
             continue;
         }
         bool Erased = VantaRTSL_NandEraseBlock(Blk) == 0;
+        VendorErased = VendorErased || (Erased && PartFlag != 0 && Blk == _pVantaRTSL_NandSysPartTable->BlkAddrUserPTB);
         if (Erased && Mark == VANTA_NAND_BLK_RUNTIME_BAD) {
             (void)VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_GOOD);
             MarkChanged = true;
@@ -481,6 +483,12 @@ int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID)
             (void)VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_RUNTIME_BAD);
             MarkChanged = true;
         }
+    }
+    // The vendor data was erased on purpose: the table goes back into the block first, so that
+    // no later write takes the vendor copies beside the bad block table for the lost pages,
+    // and those copies are rewritten without it.
+    if (VendorErased && VantaRTSL_NandProgramUserTablePages() == 0 && !MarkChanged) {
+        (void)VantaRTSL_NandWriteBBTCopies(_VantaRTSL_NandCtrl.BbtVersion);
     }
     if (MarkChanged) {
         const VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
