@@ -112,7 +112,7 @@ int BldFwProgInitPtbBbt(void)
 {
     VantaRTSL_NandReadSysPartitionTable(NULL);
     VantaRTSL_UartPrintf("Crc32 start.\r\n");
-    if (BldIsSysPtbValid() == 1 && BldGetSysPtb()->BlkByteSize != 0U) {
+    if (VantaRTSL_NandSysPtbIsUsable(BldGetSysPtb()) == 1 && BldGetSysPtb()->BlkByteSize != 0U) {
         return 0;
     }
     VantaRTSL_UartPrintf("Created BBT start.\r\n");

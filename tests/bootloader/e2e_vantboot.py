@@ -244,6 +244,26 @@ class BootFlow(unittest.TestCase):
         os.remove(dump)
 
 
+    def test_damaged_system_table_keeps_the_stored_bad_block_marks(self):
+        fw = firmware("atf")
+        dump = fw.copy("marked")
+        byte, runtime_bad = (500 + 20) // 4, 0x01  # block 500's mark: bits 0-1 of its byte
+        for block in (4095, 4094):
+            copy = bytearray(read_main(dump, block, 0))
+            copy[byte] = (copy[byte] & ~0x03) | runtime_bad
+            with open(dump, "r+b") as f:  # the copy as a run that marked the block wrote it
+                f.seek(page_offset(block))
+                f.write(bytes(copy))
+        table = bytearray(read_main(dump, 0, 2))
+        table[20] ^= 0xff
+        write_main(dump, 0, 2, bytes(table))
+        out, end = boot(dump)
+        self.assertIn("vantboot> ", out)
+        for block in (4095, 4094):
+            self.assertEqual(read_main(dump, block, 0)[byte] & 0x03, runtime_bad, block)
+        os.remove(dump)
+
+
 def shell(dump, lines, dram=None, args=()):
     """Stops the auto-boot window with a carriage return, then types the lines."""
     return boot(dump, ("\r" + "\r".join(lines) + "\r").encode(), args=args, dram=dram)

@@ -199,9 +199,6 @@ class TableWriteFailures(FwProgTest):
     def test_failed_table_write_fails_the_image(self):
         cases = [  # label, options, key, console line
             ("user table block", ["--erase-fail", "1"], "sys", None),
-            # A block going bad makes the writer rewrite the bad block table, whose block fails.
-            ("bad block table", ["--erase-fail", "4095", "--program-fail", "52"], "atf",
-             "VantaRTSL_NandUpdateBBT FAIL"),
         ]
         for label, extra, key, line in cases:
             with self.subTest(label):

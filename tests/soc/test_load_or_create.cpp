@@ -47,6 +47,19 @@ protected:
         }
         EXPECT_EQ(UserTable()->PtbMagic, VANTA_NAND_USER_PTB_MAGIC);
     }
+    // The board's layout over the stored bad block table: kMarkedBlk lies inside LINUX_RFS,
+    // which grows by that block and pushes the later partitions up.
+    static void ExpectLayoutOverTheMarkInDram()
+    {
+        for (const Place& p : kFreshLayout) {
+            const VANTA_PARTITION_ENTRY_s* e = VantaRTSL_NandGetPartEntry(p.PartFlag, p.Id);
+            bool Holds = p.Blocks != 0 && p.Start <= kMarkedBlk && kMarkedBlk < p.Start + p.Blocks;
+            bool After = p.Blocks != 0 && p.Start > kMarkedBlk;
+            EXPECT_EQ(e->StartBlkAddr, p.Start + (After ? 1 : 0)) << p.Name;
+            EXPECT_EQ(e->BlkCount, p.Blocks + (Holds ? 1 : 0)) << p.Name;
+        }
+        EXPECT_EQ(UserTable()->PtbMagic, VANTA_NAND_USER_PTB_MAGIC);
+    }
     static bool SysTableOnFlashIsValid()
     {
         VANTA_SYS_PARTITION_TABLE_s t;
@@ -61,7 +74,7 @@ protected:
     }
 };
 
-TEST_F(LoadOrCreate, IntactTablesInDramAreTakenWithoutReadingMore)
+TEST_F(LoadOrCreate, IntactTablesInDramAreTakenWithTheStoredVersion)
 {
     StoreTablesWithAMark();
     VantaRTSL_NandSetBlkMark(kMarkedBlk + 1, VANTA_NAND_BLK_RESERVED);  // in DRAM only
@@ -70,9 +83,30 @@ TEST_F(LoadOrCreate, IntactTablesInDramAreTakenWithoutReadingMore)
 
     EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
 
-    EXPECT_EQ(sim::nand::counters().page_reads, 2u);  // the system table page, read twice
+    // The system table page, read twice, and the primary copy's page for its version.
+    EXPECT_EQ(sim::nand::counters().page_reads, 3u);
     EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk + 1), VANTA_NAND_BLK_RESERVED);
+    EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, 3);
     ExpectFreshLayoutInDram();
+}
+
+TEST_F(LoadOrCreate, TheVersionGoesOnCountingAcrossProgramsThatReuseTheDramTables)
+{
+    StoreTablesWithAMark();
+    for (UINT8 Want : {4, 5}) {
+        Reconfigure();  // the program's own state starts at 0, DRAM keeps the tables
+        ASSERT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
+        VantaRTSL_NandSetBlkMark(kFreshLayout[6].Start + 1, VANTA_NAND_BLK_RUNTIME_BAD);  // inside SYS_SW
+        UserTable()->Entry[VANTA_USER_PARTITION_SYS_SOFTWARE].Attribute.Bits.Erased = 0;
+        ASSERT_EQ(VantaRTSL_NandErasePartition(1, VANTA_USER_PARTITION_SYS_SOFTWARE), 0);
+        ExpectCopy(4095, 0x42, Want);
+        ExpectCopy(4094, 0x33, Want);
+    }
+    // The primary cannot be read: the mirror's version is taken.
+    Reconfigure();
+    sim::nand::inject_ecc_error(FirstPage(4095));
+    ASSERT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
+    EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, 5);
 }
 
 TEST_F(LoadOrCreate, AfterAPowerCycleTheTablesComeFromFlash)
@@ -134,10 +168,13 @@ TEST_F(LoadOrCreate, AUserTableThatIsNotIntactIsNotAdopted)
 
             EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << c.What << " " << Flag;
 
-            ExpectFreshLayoutInDram();
-            // The bad block table was created anew: the stored mark is gone.
-            EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_GOOD) << c.What;
-            ExpectCopy(4095, 0x42, 0);
+            ExpectLayoutOverTheMarkInDram();
+            EXPECT_EQ(VantaRTSL_NandPtbWasRecreated(), 1u) << c.What;
+            // Laid out again over the stored bad block table: the stored mark and version stay.
+            EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD) << c.What;
+            EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, 3) << c.What;
+            EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, 4095) << c.What;
+            EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 4094) << c.What;
             bool Rewritten = memcmp(RawMain(FirstPage(1)).data(), &Spoilt, 2048) != 0;
             EXPECT_EQ(Rewritten, Flag != 0) << c.What << " " << Flag;
         }
@@ -190,6 +227,8 @@ TEST_F(LoadOrCreate, TheMirrorServesWhenThePrimaryCannotBeUsed)
 
 TEST_F(LoadOrCreate, WithoutAUsableCopyTheTableIsCreatedAndWritten)
 {
+    // Creation first looks for a copy where copies live; only unreadable ones leave the factory
+    // marks alone.
     struct Case {
         const char* What;
         INT32 Primary;
@@ -199,7 +238,8 @@ TEST_F(LoadOrCreate, WithoutAUsableCopyTheTableIsCreatedAndWritten)
     const Case Cases[] = {
         {"both copies unreadable", 4095, 4094, true},
         {"copy addresses outside the device or at block 0", 0, 5000, false},
-        {"no copies", -1, -1, false},
+        {"no copies named", -1, -1, false},
+        {"the copies named are elsewhere", 3000, 3001, false},
     };
     std::vector<uint8_t> Bst = Pattern(2048, 1);
     for (const Case& c : Cases) {
@@ -218,27 +258,238 @@ TEST_F(LoadOrCreate, WithoutAUsableCopyTheTableIsCreatedAndWritten)
 
         EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << c.What;
 
-        EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_GOOD) << c.What;
+        UINT8 Version = c.Unreadable ? 0 : 3;
+        EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), c.Unreadable ? VANTA_NAND_BLK_GOOD : VANTA_NAND_BLK_RUNTIME_BAD)
+            << c.What;
         EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, 4095) << c.What;
         EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 4094) << c.What;
-        ExpectCopy(4095, 0x42, 0);
-        ExpectCopy(4094, 0x33, 0);
+        ExpectCopy(4095, 0x42, Version);
+        ExpectCopy(4094, 0x33, Version);
         EXPECT_EQ(RawMain(0), Bst) << c.What;
     }
 }
 
-TEST_F(LoadOrCreate, AnUnreadableUserTableFailsAndKeepsTheDramTable)
+TEST_F(LoadOrCreate, AnUnreadableUserTableIsLaidOutAgainOverTheStoredBadBlockTable)
+{
+    for (UINT32 Flag : {0U, 1U}) {
+        sim::nand::use_memory();
+        PowerCycle();
+        StoreTablesWithAMark();
+        PowerCycle();
+        sim::nand::inject_ecc_error(FirstPage(1));
+        memset(Bbt(), 0x55, VANTA_NAND_BBT_BYTE_SIZE);  // DRAM as it comes up: no block looks good
+        sim::nand::reset_counters();
+        VantaRTSL_NandSetWritePtbFlag(Flag);
+
+        EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << Flag;
+
+        ExpectLayoutOverTheMarkInDram();
+        EXPECT_EQ(VantaRTSL_NandPtbWasRecreated(), 1u);
+        EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD) << Flag;
+        EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, 4095);
+        EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 4094);
+        if (Flag == 0) {
+            EXPECT_EQ(sim::nand::counters().block_erases, 0u) << "the bootloader writes nothing";
+            continue;
+        }
+        // The table on flash is the new layout, never the fill bytes.
+        VANTA_USER_PARTITION_TABLE_s Stored;
+        memcpy(&Stored, RawMain(FirstPage(1)).data(), sizeof(Stored));
+        EXPECT_EQ(memcmp(&Stored, UserTable(), sizeof(Stored)), 0);
+        EXPECT_EQ(Stored.CRC32, VantaUtility_Crc32(&Stored, 1228));
+        EXPECT_STREQ(reinterpret_cast<const char*>(Stored.Entry[4].PartitionName), "LINUX_Kernel");
+    }
+}
+
+TEST_F(LoadOrCreate, TablesWhoseSpansDoNotFitTheDeviceAreLaidOutAgain)
+{
+    // Each table keeps a good CRC: only its spans tell that it cannot be used.
+    struct Case {
+        const char* What;
+        void (*SpoilSys)(VANTA_SYS_PARTITION_TABLE_s*);
+        void (*SpoilUser)(VANTA_USER_PARTITION_TABLE_s*);
+    };
+    const Case Cases[] = {
+        {"ARM_TRUST_FW starts on the primary copy's block",
+         [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[3].StartBlkAddr = 4095, t->Entry[3].BlkCount = 1; }, nullptr},
+        {"FW_UPDATER runs past the device", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[2].BlkCount = 5000; },
+         nullptr},
+        {"BOOTLOADER overlaps FW_UPDATER", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[1].BlkCount = 3; }, nullptr},
+        {"BOOTLOADER starts on block 0", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[1].StartBlkAddr = 0; }, nullptr},
+        {"the user table's block beyond the device", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->BlkAddrUserPTB = 5000; },
+         nullptr},
+        {"SYS_SW overlaps ARM_TRUST_FW", nullptr,
+         [](VANTA_USER_PARTITION_TABLE_s* t) { t->Entry[1].StartBlkAddr = 59; }},
+        {"LINUX_RFS grows over VIDEO_REC_IDX", nullptr,
+         [](VANTA_USER_PARTITION_TABLE_s* t) { t->Entry[5].BlkCount = 113; }},
+        {"DRIVE_A over the mirror copy", nullptr,
+         [](VANTA_USER_PARTITION_TABLE_s* t) { t->Entry[10].StartBlkAddr = 4090, t->Entry[10].BlkCount = 5; }},
+        {"DRIVE_A runs past the device", nullptr,
+         [](VANTA_USER_PARTITION_TABLE_s* t) { t->Entry[10].StartBlkAddr = 4095, t->Entry[10].BlkCount = 52; }},
+        {"a copy in the user table's block", nullptr,
+         [](VANTA_USER_PARTITION_TABLE_s* t) { t->NAND_BlkAddrMirrorBBT = 1; }},
+        {"VENDOR_DATA elsewhere", nullptr, [](VANTA_USER_PARTITION_TABLE_s* t) { t->Entry[0].StartBlkAddr = 3000; }},
+    };
+    for (const Case& c : Cases) {
+        sim::nand::use_memory();
+        PowerCycle();
+        StoreTablesWithAMark();
+        if (c.SpoilSys != nullptr) {
+            c.SpoilSys(SysTable());
+            ASSERT_EQ(VantaRTSL_NandWriteSysPartitionTable(NULL), 0);
+        } else {
+            c.SpoilUser(UserTable());
+            ASSERT_EQ(VantaRTSL_NandWriteUserPartitionTable(NULL), 0);
+        }
+        PowerCycle();
+        VantaRTSL_NandSetWritePtbFlag(1);
+
+        EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << c.What;
+
+        EXPECT_EQ(VantaRTSL_NandPtbWasRecreated(), 1u) << c.What;
+        ExpectLayoutOverTheMarkInDram();
+        EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD) << c.What;
+        EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, 4095) << c.What;
+        EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 4094) << c.What;
+        EXPECT_TRUE(SysTableOnFlashIsValid()) << c.What;
+        // The next run takes what this one wrote.
+        PowerCycle();
+        EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << c.What;
+        EXPECT_EQ(VantaRTSL_NandPtbWasRecreated(), 0u) << c.What;
+    }
+}
+
+TEST_F(LoadOrCreate, WithoutASystemTableTheBootloaderKeepsTheStoredMarks)
 {
     StoreTablesWithAMark();
     PowerCycle();
-    sim::nand::inject_ecc_error(FirstPage(1));
-    memset(Bbt(), 0x55, VANTA_NAND_BBT_BYTE_SIZE);
-    sim::nand::reset_counters();
+    sim::nand::inject_ecc_error(2);  // the system table's page
 
-    EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), -1);
+    EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
 
-    EXPECT_EQ(Bbt()[100], 0x55);
-    EXPECT_EQ(sim::nand::counters().block_erases, 0u);
+    EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD);
+    ExpectCopy(4095, 0x42, 3);
+    ExpectCopy(4094, 0x33, 3);
+    ExpectLayoutOverTheMarkInDram();
+}
+
+// ---- Vendor data beside the bad block table's copies ----------------------------------------
+
+class VendorData : public LoadOrCreate {
+protected:
+    static constexpr uint32_t kVendorPage = sim::nand::kPagesPerBlock + 1;  // block 1, pages 1 and 2
+
+    void SetUp() override
+    {
+        LoadOrCreate::SetUp();
+        Vendor[0] = Pattern(2048, 21);
+        Vendor[1] = Pattern(2048, 22);
+        // The maker leaves the vendor pages on a device without tables.
+        for (uint32_t i = 0; i < 2; i++) {
+            sim::nand::program_raw(kVendorPage + i, Vendor[i].data(), nullptr);
+        }
+        StoreTablesWithAMark();
+    }
+    bool VendorPagesHold(uint32_t FirstPage) const
+    {
+        return RawMain(FirstPage) == Vendor[0] && RawMain(FirstPage + 1) == Vendor[1];
+    }
+    std::vector<uint8_t> Vendor[2];
+};
+
+TEST_F(VendorData, EachTableCopyCarriesTheVendorPages)
+{
+    EXPECT_TRUE(VendorPagesHold(kVendorPage));
+    for (uint32_t Blk : {4095u, 4094u}) {
+        EXPECT_TRUE(VendorPagesHold(FirstPage(Blk) + 1)) << Blk;
+    }
+}
+
+TEST_F(VendorData, ACutWhileTheUserTableBlockIsRewrittenLosesNothing)
+{
+    // The block as a cut leaves it: erased, or the vendor pages programmed (the second one
+    // torn) without the table page.
+    struct Case {
+        const char* What;
+        void (*Cut)(const std::vector<uint8_t>* pVendor);
+    };
+    const Case Cases[] = {
+        {"after the erase", [](const std::vector<uint8_t>*) {}},
+        {"inside the vendor pages",
+         [](const std::vector<uint8_t>* pVendor) {
+             std::vector<uint8_t> Torn = pVendor[1];
+             memset(Torn.data() + 1024, 0xff, 1024);
+             sim::nand::program_raw(kVendorPage, pVendor[0].data(), nullptr);
+             sim::nand::program_raw(kVendorPage + 1, Torn.data(), nullptr);
+         }},
+    };
+    for (const Case& c : Cases) {
+        sim::nand::erase_raw(1);
+        c.Cut(Vendor);
+        PowerCycle();
+        VantaRTSL_NandSetWritePtbFlag(1);
+
+        ASSERT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << c.What;
+
+        EXPECT_EQ(VantaRTSL_NandPtbWasRecreated(), 1u) << c.What;
+        EXPECT_TRUE(VendorPagesHold(kVendorPage)) << c.What;
+        for (uint32_t Blk : {4095u, 4094u}) {
+            EXPECT_TRUE(VendorPagesHold(FirstPage(Blk) + 1)) << c.What << " " << Blk;
+        }
+    }
+}
+
+TEST_F(VendorData, ATableWriteMakesTheCopiesFirstWhenTheyAreMissing)
+{
+    // Copies as a device without them has: the table pages only.
+    for (uint32_t Blk : {4095u, 4094u}) {
+        std::vector<uint8_t> Main = RawMain(FirstPage(Blk));
+        std::vector<uint8_t> Spare = RawSpare(FirstPage(Blk));
+        sim::nand::erase_raw(Blk);
+        sim::nand::program_raw(FirstPage(Blk), Main.data(), Spare.data());
+    }
+    ASSERT_EQ(VantaRTSL_NandWriteUserPartitionTable(NULL), 0);
+
+    EXPECT_TRUE(VendorPagesHold(kVendorPage));
+    EXPECT_TRUE(VendorPagesHold(FirstPage(4095) + 1));
+    EXPECT_TRUE(VendorPagesHold(FirstPage(4094) + 1));
+    EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD);
+}
+
+TEST_F(VendorData, ErasingThePartitionErasesTheCopiesToo)
+{
+    ASSERT_EQ(VantaRTSL_NandErasePartition(1, VANTA_USER_PARTITION_VENDOR_DATA), 0);
+
+    for (uint32_t Page : {kVendorPage, FirstPage(4095) + 1, FirstPage(4094) + 1}) {
+        EXPECT_TRUE(sim::nand::page_blank(Page) && sim::nand::page_blank(Page + 1)) << Page;
+    }
+    // Nothing brings the old pages back, not even a cut in the next table write.
+    ASSERT_EQ(VantaRTSL_NandWriteUserPartitionTable(NULL), 0);
+    sim::nand::erase_raw(1);
+    PowerCycle();
+    VantaRTSL_NandSetWritePtbFlag(1);
+    ASSERT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
+    EXPECT_TRUE(sim::nand::page_blank(kVendorPage) && sim::nand::page_blank(kVendorPage + 1));
+}
+
+TEST_F(VendorData, ACopyThatItsCheckPageDoesNotVouchForIsNotTaken)
+{
+    // The primary's vendor pages differ from what its check page says: the mirror's are taken.
+    std::vector<uint8_t> Table = RawMain(FirstPage(4095));
+    std::vector<uint8_t> Spare = RawSpare(FirstPage(4095));
+    std::vector<uint8_t> Check = RawMain(FirstPage(4095) + 3);
+    sim::nand::erase_raw(4095);
+    sim::nand::program_raw(FirstPage(4095), Table.data(), Spare.data());
+    sim::nand::program_raw(FirstPage(4095) + 1, Pattern(2048, 99).data(), nullptr);
+    sim::nand::program_raw(FirstPage(4095) + 2, Vendor[1].data(), nullptr);
+    sim::nand::program_raw(FirstPage(4095) + 3, Check.data(), nullptr);
+    sim::nand::erase_raw(1);
+    PowerCycle();
+    VantaRTSL_NandSetWritePtbFlag(1);
+
+    ASSERT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
+
+    EXPECT_TRUE(VendorPagesHold(kVendorPage));
 }
 
 TEST_F(LoadOrCreate, APartitionLayoutThatDoesNotFitIsNeverWritten)

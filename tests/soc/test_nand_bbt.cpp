@@ -148,12 +148,75 @@ TEST_F(NandBbt, CreationOnADeviceWithoutGoodBlocksWritesNothing)
     EXPECT_EQ(sim::nand::counters().page_programs, 0u);
 }
 
-TEST_F(NandBbt, CreationReportsAFailingWriteAndLeavesTheMirrorAlone)
+TEST_F(NandBbt, CreationMovesACopyOffAWornBlock)
 {
     sim::nand::inject_erase_failure(4095);
-    sim::nand::program_raw(FirstPage(4094), Pattern(2048, 1).data(), nullptr);
-    EXPECT_EQ(VantaRTSL_NandCreateBBT(), -1);
-    EXPECT_EQ(RawMain(FirstPage(4094)), Pattern(2048, 1));
+    EXPECT_EQ(VantaRTSL_NandCreateBBT(), 0);
+    EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, 4093);
+    EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 4094);
+    EXPECT_EQ(VantaRTSL_NandGetBlkMark(4095), VANTA_NAND_BLK_RUNTIME_BAD);
+    EXPECT_EQ(RawSpare(FirstPage(4093))[kSigOffset], kPrimarySig);
+    EXPECT_EQ(RawSpare(FirstPage(4094))[kSigOffset], kMirrorSig);
+}
+
+TEST_F(NandBbt, CreationKeepsTheRuntimeMarksAndVersionOfAStoredCopy)
+{
+    // Copies of version 7 that know two marks; the primary moved below its worn block 4095.
+    auto StoreCopies = [] {
+        sim::nand::use_memory();
+        sim::nand::clear_faults();
+        memset(Bbt(), 0xff, VANTA_NAND_BBT_BYTE_SIZE);
+        SysTable()->NAND_SignaturePrimaryBBT = VANTA_NAND_BBT_SIGNATURE_PRIMARY;
+        SysTable()->NAND_SignatureMirrorBBT = VANTA_NAND_BBT_SIGNATURE_MIRROR;
+        VantaRTSL_NandSetBlkMark(600, VANTA_NAND_BLK_RUNTIME_BAD);
+        VantaRTSL_NandSetBlkMark(601, VANTA_NAND_BLK_RESERVED);
+        VantaRTSL_NandSetBlkMark(4095, VANTA_NAND_BLK_RUNTIME_BAD);
+        ASSERT_EQ(VantaRTSL_NandUpdateBBT(7, 4093, 4094), 0);
+        sim::nand::mark_factory_bad(700);  // a factory mark the stored copies do not know
+    };
+
+    struct Case {
+        const char* What;
+        std::function<void()> Spoil;
+        bool Kept;
+    };
+    const Case Cases[] = {
+        {"both copies", [] {}, true},
+        {"the primary unreadable", [] { sim::nand::inject_ecc_error(FirstPage(4093)); }, true},
+        {"both unreadable",
+         [] {
+             sim::nand::inject_ecc_error(FirstPage(4093));
+             sim::nand::inject_ecc_error(FirstPage(4094));
+         },
+         false},
+        {"a stale primary left in the worn block",
+         [] {
+             // What the primary held before its block wore out: 600 and 601 still good.
+             std::vector<uint8_t> Old(2048, 0xff);
+             std::vector<uint8_t> Spare(64, 0xff);
+             Spare[kSigOffset] = kPrimarySig;
+             Spare[kVersionOffset] = 7;
+             sim::nand::erase_raw(4095);
+             sim::nand::program_raw(FirstPage(4095), Old.data(), Spare.data());
+         },
+         true},
+    };
+    for (const Case& c : Cases) {
+        StoreCopies();
+        c.Spoil();
+        memset(Bbt(), 0x55, VANTA_NAND_BBT_BYTE_SIZE);
+
+        ASSERT_EQ(VantaRTSL_NandCreateBBT(), 0) << c.What;
+
+        EXPECT_EQ(VantaRTSL_NandGetBlkMark(600), c.Kept ? VANTA_NAND_BLK_RUNTIME_BAD : VANTA_NAND_BLK_GOOD) << c.What;
+        EXPECT_EQ(VantaRTSL_NandGetBlkMark(601), c.Kept ? VANTA_NAND_BLK_RESERVED : VANTA_NAND_BLK_GOOD) << c.What;
+        EXPECT_EQ(VantaRTSL_NandGetBlkMark(700), VANTA_NAND_BLK_FACTORY_BAD) << c.What;
+        EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, c.Kept ? 7 : 0) << c.What;
+        if (c.Kept) {
+            EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, 4094) << c.What;
+            EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 4093) << c.What;
+        }
+    }
 }
 
 TEST_F(NandBbt, UpdateRewritesOnlyCopiesInsideTheDevice)
@@ -181,15 +244,55 @@ TEST_F(NandBbt, UpdateRewritesOnlyCopiesInsideTheDevice)
     EXPECT_EQ(memcmp(RawMain(FirstPage(101)).data(), Bbt(), 2048), 0);
 }
 
-TEST_F(NandBbt, UpdateStopsAtTheFirstFailingStep)
+TEST_F(NandBbt, ACopyWhoseBlockFailsMovesToTheNextFreeGoodBlockBelow)
 {
-    SysTable()->NAND_SignaturePrimaryBBT = VANTA_NAND_BBT_SIGNATURE_PRIMARY;
-    SysTable()->NAND_SignatureMirrorBBT = VANTA_NAND_BBT_SIGNATURE_MIRROR;
-    sim::nand::inject_program_failure(200);
-    EXPECT_EQ(VantaRTSL_NandUpdateBBT(0, 200, 201), -1);
-    EXPECT_TRUE(sim::nand::page_blank(FirstPage(201)));
-    EXPECT_EQ(VantaRTSL_NandUpdateBBT(0, 202, 200), -1);
-    EXPECT_EQ(RawSpare(FirstPage(202))[kSigOffset], kPrimarySig);
+    struct Case {
+        const char* What;
+        bool EraseFails;
+        std::vector<uint32_t> Worn;
+        int Primary, Mirror;
+        int Rval, NewPrimary, NewMirror;
+    };
+    const Case Cases[] = {
+        {"primary erase fails", true, {200}, 200, 199, 0, 198, 199},
+        {"mirror program fails", false, {201}, 202, 201, 0, 202, 200},
+        {"two worn blocks in a row", false, {200, 199}, 200, 201, 0, 198, 201},
+        {"a partition's block is passed over", false, {300}, 300, 301, 0, 298, 301},
+        {"nothing below block 1", true, {1}, 1, 2, -1, 1, 2},
+    };
+    for (const Case& c : Cases) {
+        sim::nand::use_memory();
+        sim::nand::clear_faults();
+        memset(Bbt(), 0xff, VANTA_NAND_BBT_BYTE_SIZE);
+        memset(UserTable(), 0xff, sizeof(VANTA_USER_PARTITION_TABLE_s));
+        memset(SysTable(), 0xff, sizeof(VANTA_SYS_PARTITION_TABLE_s));
+        SysTable()->NAND_SignaturePrimaryBBT = VANTA_NAND_BBT_SIGNATURE_PRIMARY;
+        SysTable()->NAND_SignatureMirrorBBT = VANTA_NAND_BBT_SIGNATURE_MIRROR;
+        VANTA_PARTITION_ENTRY_s* pCalib = &UserTable()->Entry[VANTA_USER_PARTITION_CALIBRATION_DATA];
+        pCalib->StartBlkAddr = 299;
+        pCalib->BlkCount = 1;
+        for (uint32_t Blk : c.Worn) {
+            c.EraseFails ? sim::nand::inject_erase_failure(Blk) : sim::nand::inject_program_failure(Blk);
+        }
+        int Primary = c.Primary;
+        int Mirror = c.Mirror;
+
+        EXPECT_EQ(VantaRTSL_NandUpdateBBT(0, Primary, Mirror), c.Rval) << c.What;
+
+        for (uint32_t Blk : c.Worn) {
+            EXPECT_EQ(VantaRTSL_NandGetBlkMark(Blk), VANTA_NAND_BLK_RUNTIME_BAD) << c.What;
+        }
+        if (c.Rval != 0) {
+            EXPECT_TRUE(sim::nand::page_blank(FirstPage(c.Mirror))) << c.What << ": the mirror is left alone";
+            continue;
+        }
+        for (uint32_t Blk : {c.NewPrimary, c.NewMirror}) {
+            std::vector<uint8_t> Main = RawMain(FirstPage(Blk));
+            EXPECT_EQ(memcmp(Main.data(), Bbt(), Main.size()), 0) << c.What << ": every worn block is marked in " << Blk;
+        }
+        EXPECT_EQ(RawSpare(FirstPage(c.NewPrimary))[kSigOffset], kPrimarySig) << c.What;
+        EXPECT_EQ(RawSpare(FirstPage(c.NewMirror))[kSigOffset], kMirrorSig) << c.What;
+    }
 }
 
 TEST_F(NandBbt, LoadTakesOnlyACopyThatReadsCleanlyAndCarriesItsSignature)

@@ -81,6 +81,11 @@ void FlashFwProg_ShowReport(const UINT32* pSysPartLen, const UINT32* pUserPartLe
         }
     }
 
+    // Partitions that the recreated table no longer names have lost their images.
+    if (VantaRTSL_NandPtbWasRecreated() != 0U) {
+        VantaRTSL_UartPrintf("\r%-26s: RECREATED\r\n", "PARTITION_TABLE");
+    }
+
     bool AllOk = true;
     for (UINT32 Slot = 0; Slot < VANTA_FWPROG_NUM_RESULT; Slot++) {
         AllOk = AllOk && Succeeded(Result()->Flag[Slot]);

@@ -10,9 +10,20 @@
 
 namespace {
 
+// How many good blocks from the device end down are searched for a stored copy: the copies
+// start in the last two good blocks and move down one free block each time theirs wears out.
+constexpr UINT32 kCopySearchGoodBlks = 32U;
+
 bool BlkInTable(UINT32 BlkAddr)
 {
     return BlkAddr < _VantaRTSL_NandCtrl.TotalNumBlk && BlkAddr < VANTA_NAND_BBT_MAX_NUM_BLK;
+}
+
+// The mark of a block in a table laid out as the DRAM table (the block is in the table).
+int MarkIn(const UINT8* pTable, UINT32 BlkAddr)
+{
+    UINT32 Index = BlkAddr + VANTA_NAND_BBT_FIRST_MARK;
+    return (pTable[Index / 4U] >> ((Index % 4U) * 2U)) & 3U;
 }
 
 // Bytes of one stored copy: the main areas of its pages.
@@ -37,9 +48,15 @@ bool IsCopyBlk(int BlkAddr)
     return BlkAddr >= 1 && static_cast<UINT32>(BlkAddr) < _VantaRTSL_NandCtrl.TotalNumBlk;
 }
 
+UINT8 CopySignature(bool Primary)
+{
+    return static_cast<UINT8>(Primary ? VANTA_NAND_BBT_SIGNATURE_PRIMARY : VANTA_NAND_BBT_SIGNATURE_MIRROR);
+}
+
 // Erases the copy's block and programs the DRAM table into it, with the copy's signature and
-// the version in every page's spare area. The pages are built in the work buffers, so nothing
-// beyond the table's bytes is read.
+// the version in every page's spare area; the vendor data follows the table pages, so that a
+// copy of it survives while the user table's block is erased. The pages are built in the work
+// buffers, so nothing beyond the table's bytes is read.
 int WriteCopy(UINT32 BlkAddr, UINT32 Signature, UINT32 Version)
 {
     const VANTA_NAND_DEV_INFO_s* pDev = _VantaRTSL_NandCtrl.pNandDevInfo;
@@ -47,6 +64,10 @@ int WriteCopy(UINT32 BlkAddr, UINT32 Signature, UINT32 Version)
     UINT8* pSpare = _VantaRTSL_FioCtrl.pWorkBufSpare;
     UINT32 MainBytes = CopyMainBytes();
     UINT32 TableBytes = (MainBytes < VANTA_NAND_BBT_BYTE_SIZE) ? MainBytes : VANTA_NAND_BBT_BYTE_SIZE;
+    UINT8* pVendor = pMain + MainBytes;
+
+    // Read before the erase: this block may hold the only readable vendor copy.
+    bool KeepVendor = VantaRTSL_NandReadVendorData(pVendor) == 0;
 
     memset(pSpare, 0xff, CopySpareBytes());
     for (UINT32 Page = 0; Page < _VantaRTSL_NandCtrl.BbtPageCount; Page++) {
@@ -60,7 +81,181 @@ int WriteCopy(UINT32 BlkAddr, UINT32 Signature, UINT32 Version)
     if (Rval != 0) {
         return Rval;
     }
-    return VantaRTSL_NandProgram(BlkAddr * pDev->BlockPageSize, _VantaRTSL_NandCtrl.BbtPageCount, pMain, pSpare);
+    Rval = VantaRTSL_NandProgram(BlkAddr * pDev->BlockPageSize, _VantaRTSL_NandCtrl.BbtPageCount, pMain, pSpare);
+    if (Rval != 0 || !KeepVendor) {
+        return Rval;
+    }
+    return VantaRTSL_NandProgramVendorCopy(BlkAddr, pVendor);
+}
+
+// The highest good block at or below From that may take a copy: not block 0, not the other
+// copy's block, not a block of a partition or of the user table. -1 when there is none.
+int FindCopyBlkBackward(UINT32 From, int Other)
+{
+    for (int Blk = VantaRTSL_NandFindGoodBlkBackward(From); Blk > 0;
+         Blk = VantaRTSL_NandFindGoodBlkBackward(static_cast<UINT32>(Blk) - 1U)) {
+        if (Blk != Other && VantaRTSL_NandBlkIsInPartition(static_cast<UINT32>(Blk)) == 0) {
+            return Blk;
+        }
+    }
+    return -1;
+}
+
+// Writes one copy. A block that fails its erase or program is marked runtime bad and the copy
+// moves to the next block below that may take it; *pBlkAddr follows the copy. The failing
+// code is returned only when no block is left.
+int WriteCopyMoving(int* pBlkAddr, int Other, UINT32 Signature, UINT32 Version, bool* pMoved)
+{
+    for (;;) {
+        int Rval = WriteCopy(static_cast<UINT32>(*pBlkAddr), Signature, Version);
+        if (Rval == 0) {
+            return 0;
+        }
+        (void)VantaRTSL_NandSetBlkMark(static_cast<UINT32>(*pBlkAddr), VANTA_NAND_BLK_RUNTIME_BAD);
+        int Next = FindCopyBlkBackward(static_cast<UINT32>(*pBlkAddr) - 1U, Other);
+        if (Next < 0) {
+            return Rval;
+        }
+        *pBlkAddr = Next;
+        *pMoved = true;
+    }
+}
+
+// Rewrites the copies at *pPrimary and *pMirror (an address outside the device: no such
+// copy), moving a copy whose block fails. When the mirror moved, the primary is written once
+// more so that it carries the mark of the mirror's old block too.
+int WriteCopies(UINT32 Version, int* pPrimary, int* pMirror, bool* pMoved)
+{
+    const VANTA_SYS_PARTITION_TABLE_s* pSys = _pVantaRTSL_NandSysPartTable;
+    bool PrimaryMoved = false;
+    bool MirrorMoved = false;
+    if (IsCopyBlk(*pPrimary)) {
+        int Rval = WriteCopyMoving(pPrimary, *pMirror, pSys->NAND_SignaturePrimaryBBT, Version, &PrimaryMoved);
+        if (Rval != 0) {
+            return Rval;
+        }
+    }
+    int Rval = 0;
+    if (IsCopyBlk(*pMirror)) {
+        Rval = WriteCopyMoving(pMirror, *pPrimary, pSys->NAND_SignatureMirrorBBT, Version, &MirrorMoved);
+        if (Rval == 0 && MirrorMoved && IsCopyBlk(*pPrimary)) {
+            Rval = WriteCopyMoving(pPrimary, *pMirror, pSys->NAND_SignaturePrimaryBBT, Version, &PrimaryMoved);
+        }
+    }
+    *pMoved = PrimaryMoved || MirrorMoved;
+    return Rval;
+}
+
+// Reads the table pages of the copy in BlkAddr into the work buffers; 0 or the read's code,
+// -1 for a block that cannot hold a copy. *pSignature: the signature byte the pages carry.
+int ReadCopyPages(UINT32 BlkAddr, UINT8* pSignature)
+{
+    if (!IsCopyBlk(static_cast<int>(BlkAddr))) {
+        return -1;
+    }
+    UINT8* pSpare = _VantaRTSL_FioCtrl.pWorkBufSpare;
+    int Rval = VantaRTSL_NandRead(BlkAddr * _VantaRTSL_NandCtrl.pNandDevInfo->BlockPageSize,
+                                  _VantaRTSL_NandCtrl.BbtPageCount, _VantaRTSL_FioCtrl.pWorkBufMain, pSpare);
+    *pSignature = pSpare[_VantaRTSL_NandCtrl.BbtSignatureOffset];
+    return Rval;
+}
+
+// 0 when the copy's pages read cleanly and carry the signature of that copy, else the read's
+// code or -1.
+int ReadCopy(UINT32 BlkAddr, bool Primary)
+{
+    UINT8 Signature;
+    int Rval = ReadCopyPages(BlkAddr, &Signature);
+    if (Rval != 0) {
+        return Rval;
+    }
+    return (Signature == CopySignature(Primary)) ? 0 : -1;
+}
+
+// A copy read into the main work buffer is a table when its unused leading marks are ones
+// and it marks its own block good.
+bool ReadCopyIsTable(UINT32 BlkAddr)
+{
+    const UINT8* pTable = _VantaRTSL_FioCtrl.pWorkBufMain;
+    for (UINT32 i = 0; i < VANTA_NAND_BBT_FIRST_MARK / 4U; i++) {
+        if (pTable[i] != 0xffU) {
+            return false;
+        }
+    }
+    return MarkIn(pTable, BlkAddr) == VANTA_NAND_BLK_GOOD;
+}
+
+// Looks for a stored copy where copies live, among the last good blocks of the device. A copy
+// that another copy found there marks bad is stale: its block wore out and the copy moved on,
+// so its content is older. Of the rest the highest primary is taken, else the highest mirror.
+// Its block, with the copy in the work buffers, or -1 when there is none. *pPrimary tells
+// which copy it is.
+int FindStoredCopy(bool* pPrimary)
+{
+    int Found[kCopySearchGoodBlks];
+    bool Primary[kCopySearchGoodBlks];
+    UINT32 NumFound = 0;
+    UINT32 Searched = 0;
+    for (int Blk = VantaRTSL_NandFindGoodBlkBackward(_VantaRTSL_NandCtrl.TotalNumBlk - 1U);
+         Blk > 0 && Searched < kCopySearchGoodBlks;
+         Blk = VantaRTSL_NandFindGoodBlkBackward(static_cast<UINT32>(Blk) - 1U), Searched++) {
+        UINT8 Signature;
+        if (ReadCopyPages(static_cast<UINT32>(Blk), &Signature) == 0 &&
+            (Signature == CopySignature(true) || Signature == CopySignature(false)) &&
+            ReadCopyIsTable(static_cast<UINT32>(Blk))) {
+            Found[NumFound] = Blk;
+            Primary[NumFound] = Signature == CopySignature(true);
+            NumFound++;
+        }
+    }
+    bool Stale[kCopySearchGoodBlks] = {};
+    for (UINT32 i = 0; i < NumFound; i++) {
+        UINT8 Signature;
+        if (ReadCopyPages(static_cast<UINT32>(Found[i]), &Signature) != 0) {
+            continue;
+        }
+        for (UINT32 j = 0; j < NumFound; j++) {
+            if (MarkIn(_VantaRTSL_FioCtrl.pWorkBufMain, static_cast<UINT32>(Found[j])) != VANTA_NAND_BLK_GOOD) {
+                Stale[j] = true;
+            }
+        }
+    }
+    for (int Want = 1; Want >= 0; Want--) {
+        for (UINT32 i = 0; i < NumFound; i++) {
+            if (!Stale[i] && Primary[i] == (Want == 1) && ReadCopy(static_cast<UINT32>(Found[i]), Primary[i]) == 0) {
+                *pPrimary = Primary[i];
+                return Found[i];
+            }
+        }
+    }
+    return -1;
+}
+
+// Takes the copy in the work buffers as the DRAM table and its version.
+void TakeReadCopy(void)
+{
+    UINT32 MainBytes = CopyMainBytes();
+    UINT32 TableBytes = (MainBytes < VANTA_NAND_BBT_BYTE_SIZE) ? MainBytes : VANTA_NAND_BBT_BYTE_SIZE;
+    memset(_pVantaRTSL_NandBadBlkTable, 0xff, VANTA_NAND_BBT_BYTE_SIZE);
+    memcpy(_pVantaRTSL_NandBadBlkTable, _VantaRTSL_FioCtrl.pWorkBufMain, TableBytes);
+    _VantaRTSL_NandCtrl.BbtVersion = _VantaRTSL_FioCtrl.pWorkBufSpare[_VantaRTSL_NandCtrl.BbtVersionOffset];
+}
+
+// Where a new pair of copies goes: the last block that may take a copy, and the one below it.
+void PlaceCopies(void)
+{
+    VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+    UINT32 Total = _VantaRTSL_NandCtrl.TotalNumBlk;
+    int Primary = (Total == 0U) ? -1 : FindCopyBlkBackward(Total - 1U, -1);
+    pUser->NAND_BlkAddrPrimaryBBT = Primary;
+    pUser->NAND_BlkAddrMirrorBBT = (Primary > 0) ? FindCopyBlkBackward(static_cast<UINT32>(Primary) - 1U, Primary) : -1;
+}
+
+void SetCopySignatures(void)
+{
+    VANTA_SYS_PARTITION_TABLE_s* pSys = _pVantaRTSL_NandSysPartTable;
+    pSys->NAND_SignaturePrimaryBBT = VANTA_NAND_BBT_SIGNATURE_PRIMARY;
+    pSys->NAND_SignatureMirrorBBT = VANTA_NAND_BBT_SIGNATURE_MIRROR;
 }
 
 }  // namespace
@@ -70,8 +265,7 @@ int VantaRTSL_NandGetBlkMark(UINT32 BlkAddr)
     if (!BlkInTable(BlkAddr)) {
         return VANTA_NAND_BLK_FACTORY_BAD;
     }
-    UINT32 Index = BlkAddr + VANTA_NAND_BBT_FIRST_MARK;
-    return (_pVantaRTSL_NandBadBlkTable[Index / 4U] >> ((Index % 4U) * 2U)) & 3U;
+    return MarkIn(_pVantaRTSL_NandBadBlkTable, BlkAddr);
 }
 
 int VantaRTSL_NandSetBlkMark(UINT32 BlkAddr, int BlkMark)
@@ -121,7 +315,7 @@ int VantaRTSL_NandFindMarkBlkForward(UINT32 StartBlkAddr, UINT32 BlkMark)
 int VantaRTSL_NandCreateBBT(void)
 {
     const VANTA_NAND_DEV_INFO_s* pDev = _VantaRTSL_NandCtrl.pNandDevInfo;
-    if (pDev == NULL) {
+    if (pDev == NULL || !CopyFitsWorkBuffers()) {
         return -1;
     }
     UINT8* pSpare = _VantaRTSL_FioCtrl.pWorkBufSpare;
@@ -135,51 +329,89 @@ int VantaRTSL_NandCreateBBT(void)
         (void)VantaRTSL_NandSetBlkMark(Blk, FactoryBad ? VANTA_NAND_BLK_FACTORY_BAD : VANTA_NAND_BLK_GOOD);
     }
 
-    VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
-    VANTA_SYS_PARTITION_TABLE_s* pSys = _pVantaRTSL_NandSysPartTable;
-    int Primary = (_VantaRTSL_NandCtrl.TotalNumBlk == 0U)
-                      ? -1
-                      : VantaRTSL_NandFindGoodBlkBackward(_VantaRTSL_NandCtrl.TotalNumBlk - 1U);
-    int Mirror = (Primary > 0) ? VantaRTSL_NandFindGoodBlkBackward(static_cast<UINT32>(Primary) - 1U) : -1;
-    pUser->NAND_BlkAddrPrimaryBBT = Primary;
-    pUser->NAND_BlkAddrMirrorBBT = Mirror;
+    // A copy still on flash knows the blocks that went bad at run time and the version; the
+    // factory marks just read stay as they are.
     _VantaRTSL_NandCtrl.BbtVersion = 0;
-    pSys->NAND_SignaturePrimaryBBT = VANTA_NAND_BBT_SIGNATURE_PRIMARY;
-    pSys->NAND_SignatureMirrorBBT = VANTA_NAND_BBT_SIGNATURE_MIRROR;
+    bool Primary;
+    if (_VantaRTSL_NandCtrl.TotalNumBlk != 0U && FindStoredCopy(&Primary) >= 0) {
+        const UINT8* pStored = _VantaRTSL_FioCtrl.pWorkBufMain;
+        for (UINT32 Blk = 0; Blk < _VantaRTSL_NandCtrl.TotalNumBlk; Blk++) {
+            if (VantaRTSL_NandGetBlkMark(Blk) != VANTA_NAND_BLK_FACTORY_BAD) {
+                (void)VantaRTSL_NandSetBlkMark(Blk, MarkIn(pStored, Blk));
+            }
+        }
+        _VantaRTSL_NandCtrl.BbtVersion = pSpare[_VantaRTSL_NandCtrl.BbtVersionOffset];
+    }
 
-    return VantaRTSL_NandUpdateBBT(0, Primary, Mirror);
+    PlaceCopies();
+    SetCopySignatures();
+    return VantaRTSL_NandWriteBBTCopies(_VantaRTSL_NandCtrl.BbtVersion);
+}
+
+int VantaRTSL_NandRecoverBBT(void)
+{
+    if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL || !CopyFitsWorkBuffers() || _VantaRTSL_NandCtrl.TotalNumBlk == 0U) {
+        return -1;
+    }
+    // Whatever DRAM holds says nothing yet: every block is searched as if it were good.
+    memset(_pVantaRTSL_NandBadBlkTable, 0xff, VANTA_NAND_BBT_BYTE_SIZE);
+    bool Primary;
+    int Blk = FindStoredCopy(&Primary);
+    if (Blk < 0) {
+        return VantaRTSL_NandCreateBBT();
+    }
+    TakeReadCopy();
+    // The copy found keeps its role; the other one gets the next block below it that may take
+    // a copy, where the next update writes it.
+    VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+    int Other = FindCopyBlkBackward(static_cast<UINT32>(Blk) - 1U, Blk);
+    pUser->NAND_BlkAddrPrimaryBBT = Primary ? Blk : Other;
+    pUser->NAND_BlkAddrMirrorBBT = Primary ? Other : Blk;
+    SetCopySignatures();
+    return 0;
 }
 
 int VantaRTSL_NandLoadBBT(UINT32 BlkAddr)
 {
-    const VANTA_NAND_DEV_INFO_s* pDev = _VantaRTSL_NandCtrl.pNandDevInfo;
-    if (pDev == NULL || !CopyFitsWorkBuffers()) {
+    if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL || !CopyFitsWorkBuffers()) {
         return -1;
     }
-    if (!IsCopyBlk(static_cast<int>(BlkAddr))) {
-        return -1;
-    }
-    UINT8* pMain = _VantaRTSL_FioCtrl.pWorkBufMain;
-    UINT8* pSpare = _VantaRTSL_FioCtrl.pWorkBufSpare;
-    int Rval = VantaRTSL_NandRead(BlkAddr * pDev->BlockPageSize, _VantaRTSL_NandCtrl.BbtPageCount, pMain, pSpare);
+    // An erased or foreign block is not a table: the signature must be the one of this copy.
+    bool Primary = static_cast<INT32>(BlkAddr) == _pVantaRTSL_NandUserPartTable->NAND_BlkAddrPrimaryBBT;
+    int Rval = ReadCopy(BlkAddr, Primary);
     if (Rval != 0) {
         return Rval;
     }
+    TakeReadCopy();
+    return 0;
+}
 
-    // An erased or foreign block is not a table: the signature must be the one of this copy.
-    const VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
-    bool IsPrimary = static_cast<INT32>(BlkAddr) == pUser->NAND_BlkAddrPrimaryBBT;
-    UINT8 Signature = static_cast<UINT8>(IsPrimary ? VANTA_NAND_BBT_SIGNATURE_PRIMARY : VANTA_NAND_BBT_SIGNATURE_MIRROR);
-    if (pSpare[_VantaRTSL_NandCtrl.BbtSignatureOffset] != Signature) {
+int VantaRTSL_NandReadBBTVersion(void)
+{
+    if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL || !CopyFitsWorkBuffers()) {
         return -1;
     }
+    const VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+    if (ReadCopy(static_cast<UINT32>(pUser->NAND_BlkAddrPrimaryBBT), true) != 0 &&
+        ReadCopy(static_cast<UINT32>(pUser->NAND_BlkAddrMirrorBBT), false) != 0) {
+        return -1;
+    }
+    return _VantaRTSL_FioCtrl.pWorkBufSpare[_VantaRTSL_NandCtrl.BbtVersionOffset];
+}
 
-    UINT32 MainBytes = CopyMainBytes();
-    UINT32 TableBytes = (MainBytes < VANTA_NAND_BBT_BYTE_SIZE) ? MainBytes : VANTA_NAND_BBT_BYTE_SIZE;
-    memset(_pVantaRTSL_NandBadBlkTable, 0xff, VANTA_NAND_BBT_BYTE_SIZE);
-    memcpy(_pVantaRTSL_NandBadBlkTable, pMain, TableBytes);
-    _VantaRTSL_NandCtrl.BbtVersion = pSpare[_VantaRTSL_NandCtrl.BbtVersionOffset];
-    return 0;
+int VantaRTSL_NandWriteBBTCopies(UINT32 Version)
+{
+    if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL || !CopyFitsWorkBuffers()) {
+        return -1;
+    }
+    VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+    int Primary = pUser->NAND_BlkAddrPrimaryBBT;
+    int Mirror = pUser->NAND_BlkAddrMirrorBBT;
+    bool Moved = false;
+    int Rval = WriteCopies(Version, &Primary, &Mirror, &Moved);
+    pUser->NAND_BlkAddrPrimaryBBT = Primary;
+    pUser->NAND_BlkAddrMirrorBBT = Mirror;
+    return Rval;
 }
 
 int VantaRTSL_NandUpdateBBT(UINT32 Version, int BlkAddrPrimary, int BlkAddrMirror)
@@ -187,15 +419,18 @@ int VantaRTSL_NandUpdateBBT(UINT32 Version, int BlkAddrPrimary, int BlkAddrMirro
     if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL || !CopyFitsWorkBuffers()) {
         return -1;
     }
-    const VANTA_SYS_PARTITION_TABLE_s* pSys = _pVantaRTSL_NandSysPartTable;
-    if (IsCopyBlk(BlkAddrPrimary)) {
-        int Rval = WriteCopy(static_cast<UINT32>(BlkAddrPrimary), pSys->NAND_SignaturePrimaryBBT, Version);
-        if (Rval != 0) {
-            return Rval;
+    VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+    bool Recorded = BlkAddrPrimary == pUser->NAND_BlkAddrPrimaryBBT && BlkAddrMirror == pUser->NAND_BlkAddrMirrorBBT;
+    bool Moved = false;
+    int Rval = WriteCopies(Version, &BlkAddrPrimary, &BlkAddrMirror, &Moved);
+    if (Moved && Recorded) {
+        // The user table names the copies: it follows them to their new blocks.
+        pUser->NAND_BlkAddrPrimaryBBT = BlkAddrPrimary;
+        pUser->NAND_BlkAddrMirrorBBT = BlkAddrMirror;
+        int TableRval = VantaRTSL_NandWriteUserPartitionTable(NULL);
+        if (Rval == 0) {
+            Rval = TableRval;
         }
     }
-    if (IsCopyBlk(BlkAddrMirror)) {
-        return WriteCopy(static_cast<UINT32>(BlkAddrMirror), pSys->NAND_SignatureMirrorBBT, Version);
-    }
-    return 0;
+    return Rval;
 }

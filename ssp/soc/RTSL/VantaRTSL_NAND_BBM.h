@@ -38,11 +38,24 @@ int VantaRTSL_NandFindGoodBlkBackward(UINT32 BlkAddr);
 // First block at or above StartBlkAddr whose mark equals BlkMark; -1 when none.
 int VantaRTSL_NandFindMarkBlkForward(UINT32 StartBlkAddr, UINT32 BlkMark);
 
-// Builds the table from the factory marks and writes both copies to the last good blocks.
+// Builds the table from the factory marks, with the runtime marks and the version of a stored
+// copy still found among the last good blocks, and writes both copies to the last good blocks
+// that no partition uses.
 int VantaRTSL_NandCreateBBT(void);
+// With no user table to name the copies: loads the table from a stored copy found among the
+// last good blocks and names it (and a block for the other copy) in the DRAM user table;
+// creates the table when no copy is found.
+int VantaRTSL_NandRecoverBBT(void);
+// The version stored with the copies that the DRAM user table names; -1 when neither reads.
+int VantaRTSL_NandReadBBTVersion(void);
+// Rewrites the copies that the DRAM user table names; a copy whose block fails moves to the
+// next free good block below it and the DRAM user table follows it (it is not written).
+int VantaRTSL_NandWriteBBTCopies(UINT32 Version);
 // Loads the table from the copy in block BlkAddr (primary or mirror, as the user table names it).
 int VantaRTSL_NandLoadBBT(UINT32 BlkAddr);
-// Rewrites the copies; an address outside [1, TotalNumBlk) means that copy does not exist.
+// Rewrites the copies; an address outside [1, TotalNumBlk) means that copy does not exist. A
+// copy whose block fails moves to the next free good block below it; when the copies are
+// those the user table names, the user table records the move and is written.
 int VantaRTSL_NandUpdateBBT(UINT32 Version, int BlkAddrPrimary, int BlkAddrMirror);
 }
 

@@ -1,14 +1,24 @@
 // Reading and writing the system table (block 0, after the bootstrap pages) and the user table
 // (first pages of its block, before the vendor data). A write erases the block, so it first
-// reads back what shares the block and programs it again.
+// reads back what shares the block and programs it again. The vendor data also has a copy
+// behind the table pages of each bad block table copy, so that it survives a power cut while
+// the user table's block is erased.
 #include "VantaRTSL_NAND_Partition.h"
 
 #include <string.h>
 
 #include "VantaRTSL_FIO.h"
+#include "VantaRTSL_NAND_BBM.h"
 #include "VantaUtility.h"
 
 namespace {
+
+// The page after a vendor copy: this word, then the CRC-32 of the vendor pages, then 0xFF.
+constexpr UINT32 kVendorCopyMagic = 0x56434f50U;
+
+// Scratch for reading back vendor copies: the upper half of the main work buffer, clear of the
+// pages that the table writes build at its start.
+constexpr UINT32 kScratchOffset = VANTA_FDMA_WORK_BUF_MAIN_SIZE / 2U;
 
 UINT32 PageBytes(UINT32 NumPage)
 {
@@ -27,6 +37,101 @@ void BuildTablePages(UINT8* pPage, UINT32 NumPage, const void* pTable, UINT32 Ta
 bool UserTableBlkIsValid(UINT32 BlkAddr)
 {
     return BlkAddr >= 1U && BlkAddr < _VantaRTSL_NandCtrl.TotalNumBlk;
+}
+
+// The user table's block as the work buffer holds it (table pages, vendor pages and one page
+// more for a vendor copy's check page) stays below the scratch area.
+bool UserBlkPagesFit(void)
+{
+    return PageBytes(_VantaRTSL_NandCtrl.UserPtblPageCount + _VantaRTSL_NandCtrl.VendorDataPageCount + 1U) <=
+           kScratchOffset;
+}
+
+UINT32 VendorBytes(void)
+{
+    return PageBytes(_VantaRTSL_NandCtrl.VendorDataPageCount);
+}
+
+UINT8* Scratch(void)
+{
+    return _VantaRTSL_FioCtrl.pWorkBufMain + kScratchOffset;
+}
+
+bool IsErased(const UINT8* pBytes, UINT32 Size)
+{
+    for (UINT32 i = 0; i < Size; i++) {
+        if (pBytes[i] != 0xffU) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The block of the user table; while the tables are being created, the block creation gives
+// it (the first good block from block 1). 0 when there is none.
+UINT32 VendorBlk(void)
+{
+    UINT32 BlkAddr = _pVantaRTSL_NandSysPartTable->BlkAddrUserPTB;
+    if (UserTableBlkIsValid(BlkAddr)) {
+        return BlkAddr;
+    }
+    int Found = VantaRTSL_NandFindGoodBlkForward(1);
+    return (Found > 0) ? static_cast<UINT32>(Found) : 0U;
+}
+
+// Reads the vendor copy behind the bad block table copy in block BlkAddr into pBuf (vendor
+// pages and check page); 0 when the check page vouches for it.
+int ReadVendorCopy(int BlkAddr, UINT8* pBuf)
+{
+    if (BlkAddr < 1 || !UserTableBlkIsValid(static_cast<UINT32>(BlkAddr))) {
+        return -1;
+    }
+    UINT32 Page = static_cast<UINT32>(BlkAddr) * _VantaRTSL_NandCtrl.pNandDevInfo->BlockPageSize +
+                  _VantaRTSL_NandCtrl.BbtPageCount;
+    int Rval = VantaRTSL_NandRead(Page, _VantaRTSL_NandCtrl.VendorDataPageCount + 1U, pBuf, NULL);
+    if (Rval != 0) {
+        return Rval;
+    }
+    UINT32 Check[2];
+    memcpy(Check, pBuf + VendorBytes(), sizeof(Check));
+    return (Check[0] == kVendorCopyMagic && Check[1] == VantaUtility_Crc32(pBuf, VendorBytes())) ? 0 : -1;
+}
+
+// True when a vendor copy beside one of the bad block table copies holds the vendor pages at
+// pVendor.
+bool VendorCopyHolds(const UINT8* pVendor)
+{
+    const VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+    const int Copies[] = {pUser->NAND_BlkAddrPrimaryBBT, pUser->NAND_BlkAddrMirrorBBT};
+    for (int BlkAddr : Copies) {
+        if (ReadVendorCopy(BlkAddr, Scratch()) == 0 && memcmp(Scratch(), pVendor, VendorBytes()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The vendor pages into pVendor before the user table's block is erased. When no vendor copy
+// beside the bad block table holds them yet, the copies are written first, so that the erase
+// never leaves the vendor data without a readable copy.
+int ReadVendorDataKeepingACopy(UINT8* pVendor)
+{
+    int Rval = VantaRTSL_NandReadVendorData(pVendor);
+    if (Rval == 0 && !VendorCopyHolds(pVendor)) {
+        (void)VantaRTSL_NandWriteBBTCopies(_VantaRTSL_NandCtrl.BbtVersion);
+        Rval = VantaRTSL_NandReadVendorData(pVendor);
+    }
+    return Rval;
+}
+
+// Stores a fresh CRC32 in the user table and programs its pages at FirstPage, built at the
+// start of the main work buffer.
+int ProgramUserTable(VANTA_USER_PARTITION_TABLE_s* pTable, UINT32 FirstPage)
+{
+    UINT8* pTablePage = _VantaRTSL_FioCtrl.pWorkBufMain;
+    pTable->CRC32 = VantaUtility_Crc32(pTable, VANTA_NAND_USER_PTB_CRC_SIZE);
+    BuildTablePages(pTablePage, _VantaRTSL_NandCtrl.UserPtblPageCount, pTable, sizeof(*pTable));
+    return VantaRTSL_NandProgram(FirstPage, _VantaRTSL_NandCtrl.UserPtblPageCount, pTablePage, NULL);
 }
 
 // A table just read into pPage becomes the DRAM copy, and the caller's record unless the
@@ -124,7 +229,7 @@ int VantaRTSL_NandWriteUserPartitionTable(VANTA_USER_PARTITION_TABLE_s* pUserPar
     UINT32 TablePages = _VantaRTSL_NandCtrl.UserPtblPageCount;
     UINT32 VendorPages = _VantaRTSL_NandCtrl.VendorDataPageCount;
     UINT32 BlkAddr = _pVantaRTSL_NandSysPartTable->BlkAddrUserPTB;
-    if (!UserTableBlkIsValid(BlkAddr) || PageBytes(TablePages + VendorPages) > VANTA_FDMA_WORK_BUF_MAIN_SIZE) {
+    if (!UserTableBlkIsValid(BlkAddr) || !UserBlkPagesFit()) {
         return -1;
     }
     VANTA_USER_PARTITION_TABLE_s* pDram = _pVantaRTSL_NandUserPartTable;
@@ -136,8 +241,8 @@ int VantaRTSL_NandWriteUserPartitionTable(VANTA_USER_PARTITION_TABLE_s* pUserPar
 
     int Rval;
     if (VendorPages != 0U) {
-        Rval = VantaRTSL_NandRead(FirstPage + TablePages, VendorPages, pVendor, NULL);
-        if (Rval != 0) {
+        Rval = ReadVendorDataKeepingACopy(pVendor);
+        if (Rval < 0) {
             return Rval;
         }
     }
@@ -151,9 +256,7 @@ int VantaRTSL_NandWriteUserPartitionTable(VANTA_USER_PARTITION_TABLE_s* pUserPar
             return Rval;
         }
     }
-    pTable->CRC32 = VantaUtility_Crc32(pTable, VANTA_NAND_USER_PTB_CRC_SIZE);
-    BuildTablePages(pTablePage, TablePages, pTable, sizeof(*pTable));
-    Rval = VantaRTSL_NandProgram(FirstPage, TablePages, pTablePage, NULL);
+    Rval = ProgramUserTable(pTable, FirstPage);
     if (Rval != 0) {
         return Rval;
     }
@@ -161,4 +264,73 @@ int VantaRTSL_NandWriteUserPartitionTable(VANTA_USER_PARTITION_TABLE_s* pUserPar
         memcpy(pDram, pTable, sizeof(*pTable));
     }
     return 0;
+}
+
+int VantaRTSL_NandReadVendorData(UINT8* pBuf)
+{
+    const VANTA_NAND_DEV_INFO_s* pDev = _VantaRTSL_NandCtrl.pNandDevInfo;
+    if (pDev == NULL || !UserBlkPagesFit()) {
+        return -1;
+    }
+    UINT32 TablePages = _VantaRTSL_NandCtrl.UserPtblPageCount;
+    UINT32 VendorPages = _VantaRTSL_NandCtrl.VendorDataPageCount;
+    if (VendorPages == 0U) {
+        return 1;
+    }
+    UINT32 BlkAddr = VendorBlk();
+    if (BlkAddr == 0U) {
+        return -1;
+    }
+    // The user table's block is the copy of record while its table is intact: a table write
+    // programs the vendor pages before the table pages, so an intact table proves them whole.
+    UINT32 FirstPage = BlkAddr * pDev->BlockPageSize;
+    UINT8* pOwnTable = Scratch();
+    bool TableIntact = VantaRTSL_NandRead(FirstPage, TablePages, pOwnTable, NULL) == 0 &&
+                       PageBytes(TablePages) >= sizeof(VANTA_USER_PARTITION_TABLE_s) &&
+                       reinterpret_cast<const VANTA_USER_PARTITION_TABLE_s*>(pOwnTable)->CRC32 ==
+                           VantaUtility_Crc32(pOwnTable, VANTA_NAND_USER_PTB_CRC_SIZE);
+    int OwnRval = VantaRTSL_NandRead(FirstPage + TablePages, VendorPages, pBuf, NULL);
+    if (OwnRval != 0 || !TableIntact) {
+        // A torn or unreadable block: a vendor copy beside the bad block table is better.
+        const VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+        if (ReadVendorCopy(pUser->NAND_BlkAddrPrimaryBBT, pBuf) != 0 &&
+            ReadVendorCopy(pUser->NAND_BlkAddrMirrorBBT, pBuf) != 0) {
+            if (OwnRval != 0) {
+                return OwnRval;
+            }
+            OwnRval = VantaRTSL_NandRead(FirstPage + TablePages, VendorPages, pBuf, NULL);
+            if (OwnRval != 0) {
+                return OwnRval;
+            }
+        }
+    }
+    return IsErased(pBuf, VendorBytes()) ? 1 : 0;
+}
+
+int VantaRTSL_NandProgramVendorCopy(UINT32 BlkAddr, UINT8* pBuf)
+{
+    const VANTA_NAND_DEV_INFO_s* pDev = _VantaRTSL_NandCtrl.pNandDevInfo;
+    UINT32 VendorPages = _VantaRTSL_NandCtrl.VendorDataPageCount;
+    if (pDev == NULL || _VantaRTSL_NandCtrl.BbtPageCount + VendorPages + 1U > pDev->BlockPageSize) {
+        return 0;  // no room beside the table: the copy is left out
+    }
+    UINT8* pCheck = pBuf + VendorBytes();
+    UINT32 Check[2] = {kVendorCopyMagic, VantaUtility_Crc32(pBuf, VendorBytes())};
+    memset(pCheck, 0xff, PageBytes(1));
+    memcpy(pCheck, Check, sizeof(Check));
+    return VantaRTSL_NandProgram(BlkAddr * pDev->BlockPageSize + _VantaRTSL_NandCtrl.BbtPageCount, VendorPages + 1U,
+                                 pBuf, NULL);
+}
+
+int VantaRTSL_NandProgramUserTablePages(void)
+{
+    const VANTA_NAND_DEV_INFO_s* pDev = _VantaRTSL_NandCtrl.pNandDevInfo;
+    if (pDev == NULL) {
+        return -1;
+    }
+    UINT32 BlkAddr = _pVantaRTSL_NandSysPartTable->BlkAddrUserPTB;
+    if (!UserTableBlkIsValid(BlkAddr) || !UserBlkPagesFit()) {
+        return -1;
+    }
+    return ProgramUserTable(_pVantaRTSL_NandUserPartTable, BlkAddr * pDev->BlockPageSize);
 }

@@ -137,12 +137,33 @@ int VantaRTSL_NandWriteSysPartitionTable(VANTA_SYS_PARTITION_TABLE_s* pSysPartTa
 int VantaRTSL_NandReadUserPartitionTable(VANTA_USER_PARTITION_TABLE_s* pUserPartTable);
 int VantaRTSL_NandWriteUserPartitionTable(VANTA_USER_PARTITION_TABLE_s* pUserPartTable);
 
+// Vendor data (the pages after the user table in its block). A checked copy of it follows the
+// table pages of each bad block table copy. Reads the vendor pages from the best copy on flash
+// into pBuf, which has room for one page more: 0 when they hold data, 1 when they are erased
+// (nothing to keep), else a read's code.
+int VantaRTSL_NandReadVendorData(UINT8* pBuf);
+// Programs the vendor pages at pBuf and their check page behind the table pages of the bad
+// block table copy in block BlkAddr (pBuf has room for the check page).
+int VantaRTSL_NandProgramVendorCopy(UINT32 BlkAddr, UINT8* pBuf);
+// Programs the DRAM user table, with a fresh CRC32, into the table pages of its erased block:
+// an intact table beside erased vendor pages says that they were erased on purpose.
+int VantaRTSL_NandProgramUserTablePages(void);
+
 // Layout, load-or-create and erase. A non-zero write flag makes the load-or-create step
 // write freshly created partition tables to flash.
 void VantaRTSL_NandSetWritePtbFlag(UINT32 Flag);
 UINT32 VantaRTSL_NandFtlGetNumReservedBlk(int NumBlk);
 int VantaRTSL_NandCreatePTB(void);
 int VantaRTSL_NandInitPtbBbt(void);
+// 1 when the last load-or-create step found a table on flash that it could not use (an
+// unreadable or inconsistent user table beside a good system table, or a system table whose
+// CRC holds but whose spans do not) and laid it out anew; 0 otherwise.
+UINT32 VantaRTSL_NandPtbWasRecreated(void);
+// 1 when the system table's CRC holds, the user table's block lies in the device and its
+// partitions lie in the device, apart from each other, block 0 and the user table's block.
+int VantaRTSL_NandSysPtbIsUsable(const VANTA_SYS_PARTITION_TABLE_s* pSysPartTable);
+// 1 when the block is block 0, the user table's block or inside a partition of the DRAM tables.
+int VantaRTSL_NandBlkIsInPartition(UINT32 BlkAddr);
 void VantaRTSL_NandFillPartEntry(VANTA_PARTITION_ENTRY_s* pEntry, const VANTA_PARTITION_CONFIG_s* pConfig);
 // Places a filled entry (PartFlag 0: system, else user) at the first good block from *pCursor,
 // the layout's one placement rule: an empty user partition gets start 0 and 0 blocks, an FTL

@@ -13,12 +13,38 @@ namespace {
 // bootloader keeps them in DRAM only.
 UINT32 WritePtbFlag = 0;
 
-// Lays out system entries 1 .. and user entries 1 .. from the cursor; 0 also when the device
-// is full after a partition (the later entries keep their fill bytes).
+// Set by the load-or-create step when a table on flash could not be used and was laid out
+// anew (not on a device without tables).
+UINT32 PtbRecreated = 0;
+
+// Lays out user entries 1 .. from the cursor; 0 also when the device is full after a
+// partition (the later entries keep their fill bytes).
+int LayOutUserFromCursor(UINT32 Cursor)
+{
+    VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+    UINT32 TotalNumBlk = _VantaRTSL_NandCtrl.TotalNumBlk;
+
+    if (Cursor >= TotalNumBlk) {
+        return 0;
+    }
+    for (UINT32 Id = 1; Id < VANTA_NUM_USER_PARTITION; Id++) {
+        VANTA_PARTITION_ENTRY_s* pEntry = &pUser->Entry[Id];
+        VantaRTSL_NandFillPartEntry(pEntry, &_VantaRTSL_NandCtrl.pUserPartConfig[Id]);
+        if (VantaRTSL_NandPlacePartition(1, pEntry, &Cursor) != 0) {
+            return -1;
+        }
+        if (Cursor >= TotalNumBlk) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// Lays out system entries 1 .. and then the user entries from the cursor; 0 also when the
+// device is full after a partition (the later entries keep their fill bytes).
 int LayOutFromCursor(UINT32 Cursor)
 {
     VANTA_SYS_PARTITION_TABLE_s* pSys = _pVantaRTSL_NandSysPartTable;
-    VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
     UINT32 TotalNumBlk = _VantaRTSL_NandCtrl.TotalNumBlk;
 
     if (Cursor >= TotalNumBlk) {
@@ -34,27 +60,160 @@ int LayOutFromCursor(UINT32 Cursor)
             return 0;
         }
     }
-    for (UINT32 Id = 1; Id < VANTA_NUM_USER_PARTITION; Id++) {
-        VANTA_PARTITION_ENTRY_s* pEntry = &pUser->Entry[Id];
-        VantaRTSL_NandFillPartEntry(pEntry, &_VantaRTSL_NandCtrl.pUserPartConfig[Id]);
-        if (VantaRTSL_NandPlacePartition(1, pEntry, &Cursor) != 0) {
-            return -1;
-        }
-        if (Cursor >= TotalNumBlk) {
-            return 0;
-        }
-    }
-    return 0;
+    return LayOutUserFromCursor(Cursor);
 }
 
-bool SysTableIsValid(const VANTA_SYS_PARTITION_TABLE_s* pSys)
+// ---- What a table on flash must satisfy before it is used ------------------------------------
+
+// An entry that creation never reached keeps the fill bytes everywhere.
+bool EntryIsUnplaced(const VANTA_PARTITION_ENTRY_s* pEntry)
+{
+    const UINT8* pBytes = reinterpret_cast<const UINT8*>(pEntry);
+    for (UINT32 i = 0; i < sizeof(*pEntry); i++) {
+        if (pBytes[i] != 0xffU) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The blocks [*pStart, *pEnd) of an entry; false for an entry without blocks.
+bool EntrySpan(const VANTA_PARTITION_ENTRY_s* pEntry, UINT64* pStart, UINT64* pEnd)
+{
+    if (pEntry->BlkCount == 0U || EntryIsUnplaced(pEntry)) {
+        return false;
+    }
+    *pStart = pEntry->StartBlkAddr;
+    *pEnd = *pStart + pEntry->BlkCount;
+    return true;
+}
+
+bool SpanHolds(const VANTA_PARTITION_ENTRY_s* pEntry, INT64 BlkAddr)
+{
+    UINT64 Start;
+    UINT64 End;
+    return BlkAddr >= 0 && EntrySpan(pEntry, &Start, &End) && static_cast<UINT64>(BlkAddr) >= Start &&
+           static_cast<UINT64>(BlkAddr) < End;
+}
+
+bool SpansOverlap(const VANTA_PARTITION_ENTRY_s* pA, const VANTA_PARTITION_ENTRY_s* pB)
+{
+    UINT64 StartA;
+    UINT64 EndA;
+    UINT64 StartB;
+    UINT64 EndB;
+    return EntrySpan(pA, &StartA, &EndA) && EntrySpan(pB, &StartB, &EndB) && StartA < EndB && StartB < EndA;
+}
+
+// Entries 0 .. Count - 1: each inside the device, none over another, none over one of the
+// reserved blocks (block 0 with the bootstrap and the system table, the user table's block,
+// the bad block table's copies; a negative address reserves nothing). Only entry
+// OwnerOfFirst may hold the first reserved block.
+bool EntriesAreSound(const VANTA_PARTITION_ENTRY_s* pEntry, UINT32 Count, const INT64* pReserved, UINT32 NumReserved,
+                     int OwnerOfFirst)
+{
+    for (UINT32 i = 0; i < Count; i++) {
+        UINT64 Start;
+        UINT64 End;
+        if (!EntrySpan(&pEntry[i], &Start, &End)) {
+            continue;
+        }
+        if (End > _VantaRTSL_NandCtrl.TotalNumBlk) {
+            return false;
+        }
+        for (UINT32 r = 0; r < NumReserved; r++) {
+            if (SpanHolds(&pEntry[i], pReserved[r]) && !(r == 0U && static_cast<int>(i) == OwnerOfFirst)) {
+                return false;
+            }
+        }
+        for (UINT32 j = 0; j < i; j++) {
+            if (SpansOverlap(&pEntry[i], &pEntry[j])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool SysTableCrcIsValid(const VANTA_SYS_PARTITION_TABLE_s* pSys)
 {
     return pSys->CRC32 == VantaUtility_Crc32(pSys, VANTA_NAND_SYS_PTB_CRC_SIZE);
+}
+
+// A system table that can be used: its CRC holds, the user table's block lies inside the
+// device, and its partitions lie inside the device, apart from each other, the bootstrap's
+// block 0 and the user table's block.
+bool SysTableIsValid(const VANTA_SYS_PARTITION_TABLE_s* pSys)
+{
+    UINT32 UserPtbBlk = pSys->BlkAddrUserPTB;
+    if (!SysTableCrcIsValid(pSys) || UserPtbBlk == 0U || UserPtbBlk >= _VantaRTSL_NandCtrl.TotalNumBlk) {
+        return false;
+    }
+    const INT64 Reserved[] = {0, UserPtbBlk};
+    return EntriesAreSound(pSys->Entry, VANTA_NUM_SYS_PARTITION, Reserved, 2U, VANTA_SYS_PARTITION_BOOTSTRAP);
 }
 
 bool UserTableCrcIsValid(const VANTA_USER_PARTITION_TABLE_s* pUser)
 {
     return pUser->CRC32 == VantaUtility_Crc32(pUser, VANTA_NAND_USER_PTB_CRC_SIZE);
+}
+
+// A copy address: none (negative) or a block of the device other than block 0.
+bool CopyAddrIsSound(INT32 BlkAddr)
+{
+    return BlkAddr < 0 || (BlkAddr > 0 && static_cast<UINT32>(BlkAddr) < _VantaRTSL_NandCtrl.TotalNumBlk);
+}
+
+// True when a system partition holds a block of the bad block table's copies.
+bool SysSpansHoldCopies(const VANTA_SYS_PARTITION_TABLE_s* pSys, const VANTA_USER_PARTITION_TABLE_s* pUser)
+{
+    for (UINT32 Id = 0; Id < VANTA_NUM_SYS_PARTITION; Id++) {
+        if (SpanHolds(&pSys->Entry[Id], pUser->NAND_BlkAddrPrimaryBBT) ||
+            SpanHolds(&pSys->Entry[Id], pUser->NAND_BlkAddrMirrorBBT)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A user table that can be used beside the usable system table pSys: its CRC holds, its magic
+// is the one of creation or the shell's erased one, the bad block table's copies lie in
+// distinct blocks of the device, and its partitions lie inside the device, apart from each
+// other, from the system partitions, from block 0, the copies and the user table's block
+// (which only VENDOR_DATA holds).
+bool UserTableIsValid(const VANTA_SYS_PARTITION_TABLE_s* pSys, const VANTA_USER_PARTITION_TABLE_s* pUser)
+{
+    if (!UserTableCrcIsValid(pUser) ||
+        (pUser->PtbMagic != VANTA_NAND_USER_PTB_MAGIC && pUser->PtbMagic != VANTA_NAND_USER_PTB_MAGIC_UNSET)) {
+        return false;
+    }
+    INT32 Primary = pUser->NAND_BlkAddrPrimaryBBT;
+    INT32 Mirror = pUser->NAND_BlkAddrMirrorBBT;
+    if (!CopyAddrIsSound(Primary) || !CopyAddrIsSound(Mirror) || (Primary >= 0 && Primary == Mirror) ||
+        Primary == static_cast<INT64>(pSys->BlkAddrUserPTB) || Mirror == static_cast<INT64>(pSys->BlkAddrUserPTB)) {
+        return false;
+    }
+    const VANTA_PARTITION_ENTRY_s* pVendor = &pUser->Entry[VANTA_USER_PARTITION_VENDOR_DATA];
+    UINT64 Start;
+    UINT64 End;
+    if (EntrySpan(pVendor, &Start, &End) && (Start != pSys->BlkAddrUserPTB || End != Start + 1U)) {
+        return false;
+    }
+    const INT64 Reserved[] = {pSys->BlkAddrUserPTB, 0, Primary, Mirror};
+    if (!EntriesAreSound(pUser->Entry, VANTA_NUM_USER_PARTITION, Reserved, 4U, VANTA_USER_PARTITION_VENDOR_DATA)) {
+        return false;
+    }
+    if (SysSpansHoldCopies(pSys, pUser)) {
+        return false;
+    }
+    for (UINT32 Sys = 0; Sys < VANTA_NUM_SYS_PARTITION; Sys++) {
+        for (UINT32 User = 0; User < VANTA_NUM_USER_PARTITION; User++) {
+            if (SpansOverlap(&pSys->Entry[Sys], &pUser->Entry[User])) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // Nothing usable on flash: new tables. The bad block table's creation writes its copies; the
@@ -72,7 +231,86 @@ int CreateAllTables(void)
     return Rval | VantaRTSL_NandWriteUserPartitionTable(NULL);
 }
 
+// A good system table with a user table that cannot be used: the user table is laid out
+// again behind the system partitions, over the bad block table of a stored copy (created only
+// when no copy is found), and written when the write flag is set. It is never written over
+// with the fill bytes.
+int RecreateUserTable(void)
+{
+    const VANTA_SYS_PARTITION_TABLE_s* pSys = _pVantaRTSL_NandSysPartTable;
+    VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+    const VANTA_PARTITION_CONFIG_s* pUserConfig = _VantaRTSL_NandCtrl.pUserPartConfig;
+    if (pUserConfig == NULL) {
+        return -1;
+    }
+    PtbRecreated = 1;
+    memset(pUser, 0xff, sizeof(*pUser));
+    int Rval = VantaRTSL_NandRecoverBBT();
+    if (SysSpansHoldCopies(pSys, pUser)) {
+        // The system table lays partitions over the stored copies: it is not usable either.
+        return CreateAllTables();
+    }
+
+    VANTA_PARTITION_ENTRY_s* pVendor = &pUser->Entry[VANTA_USER_PARTITION_VENDOR_DATA];
+    VantaRTSL_NandFillPartEntry(pVendor, &pUserConfig[VANTA_USER_PARTITION_VENDOR_DATA]);
+    pVendor->BlkCount = 1;
+    pVendor->StartBlkAddr = pSys->BlkAddrUserPTB;
+    // The user partitions begin where creation left the cursor: behind the last system entry.
+    const VANTA_PARTITION_ENTRY_s* pLastSys = &pSys->Entry[VANTA_NUM_SYS_PARTITION - 1];
+    UINT64 Cursor = EntryIsUnplaced(pLastSys) ? _VantaRTSL_NandCtrl.TotalNumBlk
+                                              : static_cast<UINT64>(pLastSys->StartBlkAddr) + pLastSys->BlkCount;
+    if (Cursor > _VantaRTSL_NandCtrl.TotalNumBlk) {
+        Cursor = _VantaRTSL_NandCtrl.TotalNumBlk;
+    }
+    Rval |= LayOutUserFromCursor(static_cast<UINT32>(Cursor));
+    pUser->PtbMagic = VANTA_NAND_USER_PTB_MAGIC;
+    if (Rval != 0 || WritePtbFlag == 0U) {
+        return Rval;
+    }
+    return VantaRTSL_NandWriteUserPartitionTable(NULL);
+}
+
+// The DRAM tables of the previous stage are reused: the bad block table's version is the one
+// stored with its copies, so that the next rewrite continues from it.
+void TakeStoredBbtVersion(void)
+{
+    int Version = VantaRTSL_NandReadBBTVersion();
+    if (Version >= 0) {
+        _VantaRTSL_NandCtrl.BbtVersion = static_cast<UINT8>(Version);
+    }
+}
+
 }  // namespace
+
+int VantaRTSL_NandBlkIsInPartition(UINT32 BlkAddr)
+{
+    const VANTA_SYS_PARTITION_TABLE_s* pSys = _pVantaRTSL_NandSysPartTable;
+    const VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+    if (BlkAddr == 0U || BlkAddr == pSys->BlkAddrUserPTB) {
+        return 1;
+    }
+    for (UINT32 Id = 0; Id < VANTA_NUM_SYS_PARTITION; Id++) {
+        if (SpanHolds(&pSys->Entry[Id], BlkAddr)) {
+            return 1;
+        }
+    }
+    for (UINT32 Id = 0; Id < VANTA_NUM_USER_PARTITION; Id++) {
+        if (SpanHolds(&pUser->Entry[Id], BlkAddr)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int VantaRTSL_NandSysPtbIsUsable(const VANTA_SYS_PARTITION_TABLE_s* pSysPartTable)
+{
+    return SysTableIsValid(pSysPartTable) ? 1 : 0;
+}
+
+UINT32 VantaRTSL_NandPtbWasRecreated(void)
+{
+    return PtbRecreated;
+}
 
 // An entry as table creation fills it from a configuration row (name at most 31 characters,
 // NUL-filled); the placement comes later.
@@ -203,21 +441,22 @@ int VantaRTSL_NandInitPtbBbt(void)
     VANTA_SYS_PARTITION_TABLE_s* pSys = _pVantaRTSL_NandSysPartTable;
     VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
 
-    if (VantaRTSL_NandReadSysPartitionTable(NULL) != 0 || !SysTableIsValid(pSys)) {
+    PtbRecreated = 0;
+    int SysRval = VantaRTSL_NandReadSysPartitionTable(NULL);
+    if (SysRval != 0 || !SysTableIsValid(pSys)) {
+        // A table whose CRC holds was written as one: its spans failed, it is replaced.
+        PtbRecreated = (SysRval == 0 && SysTableCrcIsValid(pSys)) ? 1U : 0U;
         return CreateAllTables();
     }
     // The previous stage left an intact user table (and with it the bad block table) in DRAM.
-    if (UserTableCrcIsValid(pUser)) {
+    if (UserTableIsValid(pSys, pUser)) {
+        TakeStoredBbtVersion();
         return 0;
-    }
-    if (VantaRTSL_NandReadUserPartitionTable(NULL) != 0) {
-        return -1;
     }
     // A user table that is not intact names no trustworthy partitions or table copies. The
     // bootloader shell's own layout leaves the magic erased, so that value is a table too.
-    if (!UserTableCrcIsValid(pUser) ||
-        (pUser->PtbMagic != VANTA_NAND_USER_PTB_MAGIC && pUser->PtbMagic != VANTA_NAND_USER_PTB_MAGIC_UNSET)) {
-        return CreateAllTables();
+    if (VantaRTSL_NandReadUserPartitionTable(NULL) != 0 || !UserTableIsValid(pSys, pUser)) {
+        return RecreateUserTable();
     }
     if (VantaRTSL_NandLoadBBT(static_cast<UINT32>(pUser->NAND_BlkAddrPrimaryBBT)) == 0) {
         return 0;
@@ -225,7 +464,15 @@ int VantaRTSL_NandInitPtbBbt(void)
     if (VantaRTSL_NandLoadBBT(static_cast<UINT32>(pUser->NAND_BlkAddrMirrorBBT)) == 0) {
         return 0;
     }
-    return VantaRTSL_NandCreateBBT();
+    INT32 Primary = pUser->NAND_BlkAddrPrimaryBBT;
+    INT32 Mirror = pUser->NAND_BlkAddrMirrorBBT;
+    int Rval = VantaRTSL_NandCreateBBT();
+    bool Moved = Primary != pUser->NAND_BlkAddrPrimaryBBT || Mirror != pUser->NAND_BlkAddrMirrorBBT;
+    if (Rval != 0 || !Moved || WritePtbFlag == 0U) {
+        return Rval;
+    }
+    // The new copies are elsewhere: the user table names them.
+    return VantaRTSL_NandWriteUserPartitionTable(NULL);
 }
 
 int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID)
@@ -240,6 +487,7 @@ int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID)
 
     // Blocks beyond the device read as factory bad, so the walk can stop at its end.
     bool MarkChanged = false;
+    bool VendorErased = false;
     for (UINT32 i = 0; i < pEntry->BlkCount; i++) {
         UINT32 Blk = pEntry->StartBlkAddr + i;
         if (Blk < pEntry->StartBlkAddr || Blk >= _VantaRTSL_NandCtrl.TotalNumBlk) {
@@ -250,6 +498,7 @@ int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID)
             continue;
         }
         bool Erased = VantaRTSL_NandEraseBlock(Blk) == 0;
+        VendorErased = VendorErased || (Erased && PartFlag != 0 && Blk == _pVantaRTSL_NandSysPartTable->BlkAddrUserPTB);
         if (Erased && Mark == VANTA_NAND_BLK_RUNTIME_BAD) {
             (void)VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_GOOD);
             MarkChanged = true;
@@ -257,6 +506,12 @@ int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID)
             (void)VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_RUNTIME_BAD);
             MarkChanged = true;
         }
+    }
+    // The vendor data was erased on purpose: the table goes back into the block first, so that
+    // no later write takes the vendor copies beside the bad block table for the lost pages,
+    // and those copies are rewritten without it.
+    if (VendorErased && VantaRTSL_NandProgramUserTablePages() == 0 && !MarkChanged) {
+        (void)VantaRTSL_NandWriteBBTCopies(_VantaRTSL_NandCtrl.BbtVersion);
     }
     if (MarkChanged) {
         const VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
