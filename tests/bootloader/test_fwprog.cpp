@@ -52,7 +52,9 @@ protected:
         Header.Flag = Flag;
         Header.Magic = VANTA_IMG_MAGIC;
         memcpy(sim::dram() + Addr, &Header, sizeof(Header));
-        memcpy(sim::dram() + Addr + sizeof(Header), Body.data(), Len);
+        if (Len != 0) {
+            memcpy(sim::dram() + Addr + sizeof(Header), Body.data(), Len);
+        }
         return sim::dram() + Addr;
     }
 };

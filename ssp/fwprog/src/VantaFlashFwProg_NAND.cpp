@@ -100,7 +100,7 @@ int LastDataBlock(UINT32 StartBlk, UINT32 NumBlks, UINT32 DataSize)
 // image checks and whose body the kernel can boot with; else a negative code.
 int CheckDeviceTree()
 {
-    if (begin_dtb_image == 0U || end_dtb_image <= begin_dtb_image) {
+    if (begin_dtb_image == 0U || end_dtb_image < begin_dtb_image + VANTA_IMG_HEADER_SIZE) {
         return -2;
     }
     return FlashFwProg_ValidateDeviceTree(VantaAddr<UINT8>(begin_dtb_image), end_dtb_image - begin_dtb_image);
