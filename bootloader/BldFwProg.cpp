@@ -49,7 +49,7 @@ UINT64 ImageMemSpan(const VANTA_IMG_HEADER* pHeader, UINT32 Limit, bool Bootstra
 // Header display and checks before anything is written: the image must lie in DRAM and pass
 // the validation, whose length bound (the configured partition size) comes before the CRC.
 // The length message of a user partition has no leading carriage return.
-int CheckImage(UINT8* pImage, const VANTA_PARTITION_CONFIG_s* pConfig, bool Bootstrap, bool UserPart)
+int CheckImage(UINT8* pImage, int PartID, const VANTA_PARTITION_CONFIG_s* pConfig, bool Bootstrap, bool UserPart)
 {
     const VANTA_IMG_HEADER* pHeader = reinterpret_cast<const VANTA_IMG_HEADER*>(pImage);
     BldShowImgHeader(pHeader);
@@ -61,7 +61,8 @@ int CheckImage(UINT8* pImage, const VANTA_PARTITION_CONFIG_s* pConfig, bool Boot
     UINT32 Region = (pConfig->ByteCount > 0xFFFFFFFFU - VANTA_IMG_HEADER_SIZE) ? 0xFFFFFFFFU
                                                                                : pConfig->ByteCount + VANTA_IMG_HEADER_SIZE;
     const char* pName = (pConfig->pPartitionName != NULL) ? pConfig->pPartitionName : "";
-    int Rc = FlashFwProg_ValidateImgInRegionCr(pImage, Region, pName, UserPart ? 0 : 1);
+    int Rc = FlashFwProg_ValidateImgInRegionCr(pImage, Region, UserPart ? 1 : 0, static_cast<UINT32>(PartID), pName,
+                                               UserPart ? 0 : 1);
     if (Rc != 0) {
         VantaRTSL_UartPrintf("\rInvalid FW image\r\n");
     }
@@ -152,7 +153,7 @@ int BldFwProgSysPartition(int PartID, UINT8* pImage)
     }
     VANTA_PARTITION_ENTRY_s* pEntry = BldGetSysPartEntry(static_cast<UINT32>(PartID));
     bool Bootstrap = (PartID == VANTA_SYS_PARTITION_BOOTSTRAP);
-    int Rc = CheckImage(pImage, &_VantaRTSL_NandCtrl.pSysPartConfig[PartID], Bootstrap, false);
+    int Rc = CheckImage(pImage, PartID, &_VantaRTSL_NandCtrl.pSysPartConfig[PartID], Bootstrap, false);
     if (Rc != 0) {
         return Rc;
     }
@@ -188,7 +189,7 @@ int BldFwProgUserPartition(int PartID, UINT8* pImage)
         return -1;
     }
     const VANTA_PARTITION_CONFIG_s* pConfig = &_VantaRTSL_NandCtrl.pUserPartConfig[PartID];
-    int Rc = CheckImage(pImage, pConfig, false, true);
+    int Rc = CheckImage(pImage, PartID, pConfig, false, true);
     if (Rc != 0) {
         return Rc;
     }

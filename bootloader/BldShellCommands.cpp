@@ -2,7 +2,6 @@
 // unless the command says otherwise.
 #include "BldShellCommands.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "BldBootMode.h"
@@ -25,6 +24,13 @@ const char kEraseUsage[] =
     "Usage 1: erase all\r\nErase all the blocks\r\nUsage 2: erase "
     "[bst|bld|fw|atf|hyp|sys|rom|dsp|linux|rfs|hiber|stg1|stg2|vri|vendor|pref|cal]\r\nErase single partition\r\n";
 
+const char kReadUsage[] = "Usage: readl [address]\r\nRead the 32-bit word at [address]\r\n";
+const char kWriteUsage[] =
+    "Usage: writel [address] [value]\r\nWrite [value] as a 32-bit word at [address] and show the word read back\r\n";
+const char kFwProgUsage[] =
+    "Usage 1: fwprog sys [bst|bld] [address]\r\nUsage 2: fwprog user [sys|dsp|rom|cal|prf] [address]\r\nProgram the "
+    "image at [address] into a partition\r\n";
+
 const char* NextWord(void)
 {
     return strtok(NULL, " ");
@@ -35,15 +41,27 @@ bool Is(const char* pWord, const char* pText)
     return pWord != NULL && strcmp(pWord, pText) == 0;
 }
 
-// An address or value word: false when the word is missing.
-bool NextNumber(UINT32* pValue)
+// An address or value word: kNoWord when the line has none, kRefused (after the error line
+// and the command's usage line) when the word is not a number, or an address wider than 32
+// bits. A value keeps its low 32 bits.
+enum NumberWord { kNoWord, kNumber, kRefused };
+
+NumberWord NextNumber(UINT32* pValue, const char* pUsage, bool Address)
 {
     const char* pWord = NextWord();
     if (pWord == NULL) {
-        return false;
+        return kNoWord;
     }
-    *pValue = static_cast<UINT32>(strtoul(pWord, NULL, 0));
-    return true;
+    UINT64 Number = 0;
+    bool IsNumber = (BldParseNumber(pWord, &Number) == 0);
+    if (!IsNumber || (Address && Number > 0xFFFFFFFFULL)) {
+        VantaRTSL_UartPrintf(Address ? "Error: '%s' is not a 32-bit address.\r\n" : "Error: '%s' is not a number.\r\n",
+                             pWord);
+        VantaRTSL_UartPrintf("%s", pUsage);
+        return kRefused;
+    }
+    *pValue = static_cast<UINT32>(Number);
+    return kNumber;
 }
 
 bool InRegion(const VANTA_MMU_MAP_INFO_s& Region, UINT32 Addr)
@@ -242,7 +260,7 @@ void BldCmdMagic(void)
 void BldCmdRead(void)
 {
     UINT32 Addr;
-    if (NextNumber(&Addr) && CheckWordAddr(Addr)) {
+    if (NextNumber(&Addr, kReadUsage, true) == kNumber && CheckWordAddr(Addr)) {
         ShowWord(Addr);
     }
 }
@@ -250,11 +268,15 @@ void BldCmdRead(void)
 void BldCmdWrite(void)
 {
     UINT32 Addr;
-    if (!NextNumber(&Addr) || !CheckWordAddr(Addr)) {
+    if (NextNumber(&Addr, kWriteUsage, true) != kNumber || !CheckWordAddr(Addr)) {
         return;
     }
     UINT32 Value;
-    if (NextNumber(&Value)) {
+    NumberWord Given = NextNumber(&Value, kWriteUsage, false);
+    if (Given == kRefused) {
+        return;
+    }
+    if (Given == kNumber) {
         WriteWord(Addr, Value);
     }
     ShowWord(Addr);
@@ -274,7 +296,7 @@ void BldCmdFwProg(void)
     const char* pPart = NextWord();
     int Id = Sys ? SysProgId(pPart) : UserProgId(pPart);
     UINT32 Addr;
-    if (Id < 0 || !NextNumber(&Addr)) {
+    if (Id < 0 || NextNumber(&Addr, kFwProgUsage, true) != kNumber) {
         return;
     }
     if (BldIsDramRange(Addr, VANTA_IMG_HEADER_SIZE) == 0) {

@@ -1,10 +1,18 @@
 // Reads a raw dump of the board's NAND (4096 blocks x 64 pages, each page 2048 main bytes then
 // 64 spare bytes) straight from the file and shows what the firmware left on it: the system
 // and user partition tables with their CRC checks, the bad block table's two copies and its
-// bad blocks, the factory marks, and every partition's place and stored image (whose CRC-32 is
-// checked against the table).
+// bad blocks, the factory marks, every partition's place and stored image (whose CRC-32 is
+// checked against the table), and the device tree in the kernel partition's last block.
+// The tables are checked for consistency: spans inside the device, not overlapping each other
+// or the table and bad block table blocks, no unwritten (0xFFFFFFFF) block counts or image
+// sizes, the user table's block inside the device.
 //
-//   nand_dump_reader [--json] DUMP
+//   nand_dump_reader [--json] [--image KEY=FILE]... DUMP
+//
+// --image gives a packed image (header and body) that the dump should hold for KEY (bst bld
+// pba atf sys dsp rom lnx rfs, or dtb for the device tree): its length and CRC-32 are checked
+// against what is stored. This is how the firmware updater's data, whose entry keeps no CRC,
+// and the device tree's are checked byte for byte.
 //
 // Exit status: 0 when every check passes, 1 when one fails, 2 when the dump cannot be read.
 #include <errno.h>
@@ -12,12 +20,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "VantaFlashFwProg_Image.h"
 #include "VantaRTSL_NAND_BBM.h"
 #include "VantaRTSL_NAND_Partition.h"
 #include "VantaUtility.h"
@@ -35,6 +45,9 @@ constexpr uint32_t kBadBlkMarkOffset = 0;
 constexpr uint32_t kBbtSignatureOffset = 1;
 constexpr uint32_t kBbtVersionOffset = 18;
 constexpr uint32_t kSysTablePage = 2;  // after the two bootstrap pages of block 0
+constexpr uint32_t kBlockBytes = kPagesPerBlock * kMainBytes;
+constexpr uint32_t kUnset = 0xffffffffu;
+constexpr uint32_t kFdtHeaderBytes = 40;  // a flattened device tree's header
 
 class Dump {
 public:
@@ -84,12 +97,33 @@ struct BbtCopy {
     std::vector<uint8_t> table;  // the DRAM image the copy loads into
 };
 
+// What a packed image given with --image says the dump should hold.
+struct Expected {
+    bool given = false;
+    uint32_t crc = 0;
+    uint32_t length = 0;
+};
+
 struct EntryView {
     const char* table;
     uint32_t id;
     VANTA_PARTITION_ENTRY_s entry;
-    std::string data;  // check of the stored image: "ok", "mismatch", "short" or "-"
+    // Check of the stored image: "ok", "mismatch", "short", "no-crc" (an image size but no CRC
+    // to compare with) or "-" (no image).
+    std::string data;
     uint32_t data_crc = 0;
+};
+
+// The device tree in the last block of a kernel partition that holds an image.
+struct DeviceTree {
+    bool present = false;  // the kernel entry holds an image, so a device tree belongs to it
+    uint32_t block = 0;
+    // "ok", "outside" (the block is not in the device), "bad-block", "kernel-data" (the kernel
+    // reaches the block), "missing" (no FDT magic), "old-version", "bad-size" or "mismatch".
+    std::string state;
+    uint32_t version = 0;
+    uint32_t size = 0;
+    uint32_t crc = 0;  // CRC-32 of the device tree's size bytes (of the --image length if given)
 };
 
 struct Report {
@@ -106,7 +140,50 @@ struct Report {
     const BbtCopy* in_use = nullptr;  // the copy the firmware would load
     std::vector<uint32_t> factory_marked;
     std::vector<EntryView> entries;
+    DeviceTree dtb;
+    std::vector<std::string> problems;  // inconsistencies of the tables
 };
+
+// Expected images by key, and the partition each key names.
+struct ImageKey {
+    const char* key;
+    const char* table;
+    uint32_t id;
+};
+constexpr ImageKey kImageKeys[] = {
+    {"bst", "system", VANTA_SYS_PARTITION_BOOTSTRAP},     {"bld", "system", VANTA_SYS_PARTITION_BOOTLOADER},
+    {"pba", "system", VANTA_SYS_PARTITION_FW_UPDATER},    {"atf", "system", VANTA_SYS_PARTITION_ARM_TRUST_FW},
+    {"sys", "user", VANTA_USER_PARTITION_SYS_SOFTWARE},   {"dsp", "user", VANTA_USER_PARTITION_DSP_uCODE},
+    {"rom", "user", VANTA_USER_PARTITION_SYS_DATA},       {"lnx", "user", VANTA_USER_PARTITION_LINUX_KERNEL},
+    {"rfs", "user", VANTA_USER_PARTITION_LINUX_ROOT_FS},  {"dtb", "dtb", 0},
+};
+constexpr size_t kNumImageKeys = sizeof(kImageKeys) / sizeof(kImageKeys[0]);
+
+struct ExpectedImages {
+    Expected image[kNumImageKeys];
+
+    const Expected& of(const char* table, uint32_t id) const
+    {
+        static const Expected none;
+        for (size_t i = 0; i < kNumImageKeys; i++) {
+            if (strcmp(kImageKeys[i].table, table) == 0 && kImageKeys[i].id == id) {
+                return image[i];
+            }
+        }
+        return none;
+    }
+};
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...)
+{
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof(buf), fmt, ap);
+    va_end(ap);
+    return buf;
+}
 
 int mark_of(const std::vector<uint8_t>& table, uint32_t block)
 {
@@ -132,19 +209,23 @@ BbtCopy read_bbt_copy(const Dump& dump, int32_t block, uint8_t signature)
     return copy;
 }
 
-// CRC-32 of the image as the readers load it: from page 0 of each good block of the span.
-std::string check_image(const Dump& dump, const BbtCopy* bbt, const VANTA_PARTITION_ENTRY_s& e, uint32_t* crc_out)
+bool is_good(const BbtCopy* bbt, uint32_t block)
 {
-    if (e.ActualByteSize == 0 || e.ActualByteSize == 0xffffffffu || e.ImageCRC32 == 0xffffffffu) {
-        return "-";
-    }
+    return bbt == nullptr || mark_of(bbt->table, block) == VANTA_NAND_BLK_GOOD;
+}
+
+// CRC-32 of Length bytes as the readers load them: from page 0 of each good block of the
+// span. False when the span's good blocks hold fewer bytes.
+bool span_crc(const Dump& dump, const BbtCopy* bbt, uint32_t start, uint32_t count, uint32_t length,
+              uint32_t* crc_out)
+{
     uint32_t crc = 0xffffffffu;
-    uint32_t left = e.ActualByteSize;
+    uint32_t left = length;
     uint8_t page_buf[kMainBytes];
-    uint64_t end = static_cast<uint64_t>(e.StartBlkAddr) + e.BlkCount;
-    for (uint64_t b = e.StartBlkAddr; b < end && b < kNumBlocks && left > 0; b++) {
+    uint64_t end = static_cast<uint64_t>(start) + count;
+    for (uint64_t b = start; b < end && b < kNumBlocks && left > 0; b++) {
         uint32_t block = static_cast<uint32_t>(b);
-        if (bbt != nullptr && mark_of(bbt->table, block) != VANTA_NAND_BLK_GOOD) {
+        if (!is_good(bbt, block)) {
             continue;
         }
         for (uint32_t p = 0; p < kPagesPerBlock && left > 0; p++) {
@@ -155,13 +236,172 @@ std::string check_image(const Dump& dump, const BbtCopy* bbt, const VANTA_PARTIT
         }
     }
     *crc_out = crc ^ 0xffffffffu;
-    if (left > 0) {
-        return "short";
-    }
-    return *crc_out == e.ImageCRC32 ? "ok" : "mismatch";
+    return left == 0;
 }
 
-Report read_report(const Dump& dump)
+// The stored image against its entry's CRC, and against the expected image when one is given.
+std::string check_image(const Dump& dump, const BbtCopy* bbt, const VANTA_PARTITION_ENTRY_s& e,
+                        const Expected& expected, uint32_t* crc_out)
+{
+    bool has_size = e.ActualByteSize != 0 && e.ActualByteSize != kUnset;
+    if (!has_size && !expected.given) {
+        return "-";
+    }
+    if (expected.given && e.ActualByteSize != expected.length) {
+        return "mismatch";  // the entry names another image, or none
+    }
+    if (!span_crc(dump, bbt, e.StartBlkAddr, e.BlkCount, e.ActualByteSize, crc_out)) {
+        return "short";
+    }
+    if (e.ImageCRC32 != kUnset && *crc_out != e.ImageCRC32) {
+        return "mismatch";
+    }
+    if (expected.given) {
+        return *crc_out == expected.crc ? "ok" : "mismatch";
+    }
+    return e.ImageCRC32 == kUnset ? "no-crc" : "ok";
+}
+
+uint32_t big_endian32(const uint8_t* p)
+{
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+// The kernel's device tree: its block (the span's last) must be good, hold no kernel data and
+// begin with a flattened device tree of version 17 or later that fits the block.
+DeviceTree check_device_tree(const Dump& dump, const BbtCopy* bbt, const VANTA_PARTITION_ENTRY_s& kernel,
+                             const Expected& expected)
+{
+    DeviceTree t;
+    t.present = kernel.ActualByteSize != 0 && kernel.ActualByteSize != kUnset && kernel.BlkCount != 0 &&
+                kernel.BlkCount != kUnset;
+    if (!t.present) {
+        return t;
+    }
+    uint64_t last = static_cast<uint64_t>(kernel.StartBlkAddr) + kernel.BlkCount - 1;
+    t.block = static_cast<uint32_t>(last);
+    if (last >= kNumBlocks) {
+        t.state = "outside";
+        return t;
+    }
+    if (!is_good(bbt, t.block)) {
+        t.state = "bad-block";
+        return t;
+    }
+    uint32_t good_before = 0;
+    for (uint32_t b = kernel.StartBlkAddr; b < t.block; b++) {
+        good_before += is_good(bbt, b) ? 1 : 0;
+    }
+    if (static_cast<uint64_t>(good_before) * kBlockBytes < kernel.ActualByteSize) {
+        t.state = "kernel-data";
+        return t;
+    }
+    uint8_t page[kMainBytes];
+    dump.read(t.block, 0, false, page);
+    t.version = big_endian32(page + 0x14);
+    t.size = big_endian32(page + 4);
+    if (big_endian32(page) != VANTA_FDT_MAGIC) {
+        t.state = "missing";
+    } else if (t.version < VANTA_FDT_MIN_VERSION) {
+        t.state = "old-version";
+    } else if (t.size < kFdtHeaderBytes || t.size > kBlockBytes) {
+        t.state = "bad-size";
+    } else {
+        t.state = "ok";
+    }
+    uint32_t length = expected.given ? expected.length : (t.state == "ok" ? t.size : 0);
+    if (length > kBlockBytes || !span_crc(dump, nullptr, t.block, 1, length, &t.crc)) {
+        t.state = "mismatch";
+    } else if (expected.given && t.crc != expected.crc && t.state == "ok") {
+        t.state = "mismatch";
+    }
+    return t;
+}
+
+// ---- Table consistency -----------------------------------------------------------------------
+
+std::string entry_label(const EntryView& v);
+
+// The blocks that hold the tables: block 0 (bootstrap and system table), the user table's
+// block and the bad block table's copies; only BOOTSTRAP and VENDOR_DATA span a table block,
+// each its own.
+void check_spans(Report& r)
+{
+    std::vector<const EntryView*> spans;
+    for (const EntryView& v : r.entries) {
+        bool checked = strcmp(v.table, "system") == 0 ? r.sys_crc_ok : r.user_crc_ok;
+        if (!checked) {
+            continue;
+        }
+        const VANTA_PARTITION_ENTRY_s& e = v.entry;
+        if (e.BlkCount == kUnset) {
+            r.problems.push_back(entry_label(v) + ": block count 0xffffffff");
+        }
+        if (e.ActualByteSize == kUnset) {
+            r.problems.push_back(entry_label(v) + ": image size 0xffffffff");
+        }
+        if (e.BlkCount == 0 || e.BlkCount == kUnset) {
+            continue;
+        }
+        uint64_t end = static_cast<uint64_t>(e.StartBlkAddr) + e.BlkCount;
+        if (end > kNumBlocks) {
+            r.problems.push_back(format("%s: blocks %u-%llu reach beyond the device's %u blocks", entry_label(v).c_str(),
+                                        e.StartBlkAddr, static_cast<unsigned long long>(end - 1), kNumBlocks));
+        }
+        bool bootstrap = strcmp(v.table, "system") == 0 && v.id == VANTA_SYS_PARTITION_BOOTSTRAP;
+        bool vendor = strcmp(v.table, "user") == 0 && v.id == VANTA_USER_PARTITION_VENDOR_DATA;
+        struct {
+            int64_t block;
+            const char* what;
+            bool own;
+        } tables[] = {
+            {0, "the bootstrap and the system table", bootstrap},
+            {r.sys_crc_ok ? static_cast<int64_t>(r.sys.BlkAddrUserPTB) : -1, "the user table", vendor},
+            {r.user_crc_ok ? r.user.NAND_BlkAddrPrimaryBBT : -1, "the primary bad block table", false},
+            {r.user_crc_ok ? r.user.NAND_BlkAddrMirrorBBT : -1, "the mirror bad block table", false},
+        };
+        for (const auto& t : tables) {
+            if (!t.own && t.block >= e.StartBlkAddr && static_cast<uint64_t>(t.block) < end) {
+                r.problems.push_back(format("%s: its span covers block %lld, which holds %s", entry_label(v).c_str(),
+                                            static_cast<long long>(t.block), t.what));
+            }
+        }
+        for (const EntryView* other : spans) {
+            const VANTA_PARTITION_ENTRY_s& o = other->entry;
+            uint64_t other_end = static_cast<uint64_t>(o.StartBlkAddr) + o.BlkCount;
+            if (e.StartBlkAddr < other_end && o.StartBlkAddr < end) {
+                r.problems.push_back(entry_label(v) + ": its span overlaps " + entry_label(*other));
+            }
+        }
+        spans.push_back(&v);
+    }
+}
+
+void check_tables(Report& r)
+{
+    if (r.sys_crc_ok && r.sys.BlkAddrUserPTB >= kNumBlocks) {
+        r.problems.push_back(format("system table: the user table's block %u is beyond the device's %u blocks",
+                                    r.sys.BlkAddrUserPTB, kNumBlocks));
+    } else if (r.sys_crc_ok && r.sys.BlkAddrUserPTB == 0) {
+        r.problems.push_back("system table: the user table's block is block 0");
+    }
+    if (r.user_crc_ok) {
+        const struct {
+            int32_t block;
+            const char* what;
+        } copies[] = {{r.user.NAND_BlkAddrPrimaryBBT, "primary"}, {r.user.NAND_BlkAddrMirrorBBT, "mirror"}};
+        for (const auto& c : copies) {
+            if (c.block >= static_cast<int32_t>(kNumBlocks) || c.block == 0) {
+                r.problems.push_back(format("user table: the %s bad block table's block %d is not a block of the "
+                                            "device after block 0", c.what, c.block));
+            }
+        }
+    }
+    check_spans(r);
+}
+
+Report read_report(const Dump& dump, const ExpectedImages& expected)
 {
     Report r;
     uint8_t page[kMainBytes];
@@ -202,7 +442,7 @@ Report read_report(const Dump& dump)
     for (uint32_t id = 0; id < VANTA_NUM_SYS_PARTITION; id++) {
         EntryView v{"system", id, r.sys.Entry[id], "-"};
         if (r.sys_crc_ok) {
-            v.data = check_image(dump, r.in_use, v.entry, &v.data_crc);
+            v.data = check_image(dump, r.in_use, v.entry, expected.of("system", id), &v.data_crc);
         }
         r.entries.push_back(v);
     }
@@ -210,11 +450,16 @@ Report read_report(const Dump& dump)
         for (uint32_t id = 0; id < VANTA_NUM_USER_PARTITION; id++) {
             EntryView v{"user", id, r.user.Entry[id], "-"};
             if (r.user_crc_ok) {
-                v.data = check_image(dump, r.in_use, v.entry, &v.data_crc);
+                v.data = check_image(dump, r.in_use, v.entry, expected.of("user", id), &v.data_crc);
             }
             r.entries.push_back(v);
         }
+        if (r.user_crc_ok) {
+            r.dtb = check_device_tree(dump, r.in_use, r.user.Entry[VANTA_USER_PARTITION_LINUX_KERNEL],
+                                      expected.of("dtb", 0));
+        }
     }
+    check_tables(r);
     return r;
 }
 
@@ -223,15 +468,21 @@ bool all_checks_pass(const Report& r)
     bool ok = r.sys_crc_ok && r.user_crc_ok && r.user_magic_ok && r.in_use != nullptr;
     ok = ok && (!r.primary.exists || r.primary.signature_ok) && (!r.mirror.exists || r.mirror.signature_ok);
     for (const EntryView& v : r.entries) {
-        ok = ok && (v.data == "-" || v.data == "ok");
+        ok = ok && (v.data == "-" || v.data == "ok" || v.data == "no-crc");
     }
-    return ok;
+    ok = ok && (!r.dtb.present || r.dtb.state == "ok");
+    return ok && r.problems.empty();
 }
 
 std::string entry_name(const VANTA_PARTITION_ENTRY_s& e)
 {
     size_t n = strnlen(reinterpret_cast<const char*>(e.PartitionName), sizeof(e.PartitionName));
     return std::string(reinterpret_cast<const char*>(e.PartitionName), n);
+}
+
+std::string entry_label(const EntryView& v)
+{
+    return format("%s %u %s", v.table, v.id, entry_name(v.entry).c_str());
 }
 
 std::string attribute_text(VANTA_PARTITION_ATTR_u a)
@@ -339,6 +590,18 @@ void print_text(const char* path, const Report& r)
                entry_name(e).c_str(), e.StartBlkAddr, e.BlkCount, e.ByteCount, e.ActualByteSize, e.Attribute.Data,
                attribute_text(e.Attribute).c_str(), e.ImageCRC32, e.RamLoadAddr, v.data.c_str());
     }
+    if (r.dtb.present && r.dtb.state == "ok") {
+        printf("\nDevice tree (block %u): ok, version %u, %u bytes, CRC 0x%08x\n", r.dtb.block, r.dtb.version,
+               r.dtb.size, r.dtb.crc);
+    } else if (r.dtb.present) {
+        printf("\nDevice tree (block %u): %s\n", r.dtb.block, r.dtb.state.c_str());
+    }
+    if (!r.problems.empty()) {
+        printf("\nTable problems\n");
+        for (const std::string& problem : r.problems) {
+            printf("  %s\n", problem.c_str());
+        }
+    }
     printf("\n%s\n", all_checks_pass(r) ? "all checks passed" : "some checks FAILED");
 }
 
@@ -419,18 +682,62 @@ void print_json(const char* path, const Report& r)
                e.ActualByteSize, e.Attribute.Data, json_bool(e.Attribute.Bits.Erased != 0), e.ImageCRC32,
                e.RamLoadAddr, e.ProgramStatus, v.data.c_str(), i + 1 == r.entries.size() ? "" : ",");
     }
-    printf("  ]\n}\n");
+    printf("  ],\n");
+    if (r.dtb.present) {
+        printf("  \"device_tree\": {\"block\": %u, \"state\": \"%s\", \"version\": %u, \"size\": %u, \"crc\": %u},\n",
+               r.dtb.block, r.dtb.state.c_str(), r.dtb.version, r.dtb.size, r.dtb.crc);
+    } else {
+        printf("  \"device_tree\": null,\n");
+    }
+    printf("  \"problems\": [");
+    for (size_t i = 0; i < r.problems.size(); i++) {
+        printf("%s%s", i == 0 ? "" : ", ", json_string(r.problems[i]).c_str());
+    }
+    printf("]\n}\n");
 }
 
 }  // namespace
+
+// KEY=FILE: the header of the packed image in FILE gives the expected length and CRC-32.
+bool read_expected(const char* arg, ExpectedImages* expected)
+{
+    const char* eq = strchr(arg, '=');
+    for (size_t i = 0; eq != nullptr && i < kNumImageKeys; i++) {
+        if (strlen(kImageKeys[i].key) != static_cast<size_t>(eq - arg) ||
+            strncmp(kImageKeys[i].key, arg, static_cast<size_t>(eq - arg)) != 0) {
+            continue;
+        }
+        FILE* f = fopen(eq + 1, "rb");
+        VANTA_IMG_HEADER header;
+        bool ok = f != nullptr && fread(&header, sizeof(header), 1, f) == 1 && header.Magic == VANTA_IMG_MAGIC;
+        if (f != nullptr) {
+            fclose(f);
+        }
+        if (!ok) {
+            fprintf(stderr, "nand_dump_reader: %s is not a packed image\n", eq + 1);
+            return false;
+        }
+        expected->image[i].given = true;
+        expected->image[i].crc = header.Crc32;
+        expected->image[i].length = header.ImgLen;
+        return true;
+    }
+    fprintf(stderr, "nand_dump_reader: --image wants KEY=FILE with KEY one of bst bld pba atf sys dsp rom lnx rfs dtb\n");
+    return false;
+}
 
 int main(int argc, char** argv)
 {
     bool json = false;
     const char* path = nullptr;
+    ExpectedImages expected;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--json") == 0) {
             json = true;
+        } else if (strcmp(argv[i], "--image") == 0 && i + 1 < argc) {
+            if (!read_expected(argv[++i], &expected)) {
+                return 2;
+            }
         } else if (argv[i][0] != '-' && path == nullptr) {
             path = argv[i];
         } else {
@@ -439,14 +746,14 @@ int main(int argc, char** argv)
         }
     }
     if (path == nullptr) {
-        fprintf(stderr, "usage: nand_dump_reader [--json] DUMP\n");
+        fprintf(stderr, "usage: nand_dump_reader [--json] [--image KEY=FILE]... DUMP\n");
         return 2;
     }
     Dump dump;
     if (!dump.open(path)) {
         return 2;
     }
-    Report r = read_report(dump);
+    Report r = read_report(dump, expected);
     if (json) {
         print_json(path, r);
     } else {

@@ -57,14 +57,14 @@ void ShowTitle()
 // One image: shown, checked against its region, programmed when valid, recorded.
 typedef int (*ProgramPartition_f)(int PartID, UINT8* pImage, UINT32 Len);
 
-void ProcessImage(UINT32 PartID, UINT32 Slot, const char* pName, UINT32 ImageStart, UINT32 RegionLen,
+void ProcessImage(int PartFlag, UINT32 PartID, UINT32 Slot, const char* pName, UINT32 ImageStart, UINT32 RegionLen,
                   ProgramPartition_f Program)
 {
     UINT8* pImage = VantaAddr<UINT8>(ImageStart);
 
     VantaRTSL_UartPrintf("\r%s found in firmware!\r\n", pName);
     FlashFwProg_ShowImgHeader(reinterpret_cast<VANTA_IMG_HEADER*>(pImage));
-    int Rc = FlashFwProg_ValidateImgInRegion(pImage, RegionLen, pName);
+    int Rc = FlashFwProg_ValidateImgInRegion(pImage, RegionLen, PartFlag, PartID, pName);
     if (Rc >= 0) {
         Rc = Program(static_cast<int>(PartID), pImage, RegionLen);
     }
@@ -112,13 +112,13 @@ void FlashFwProg_TaskEntry(void)
 
     for (UINT32 Id = 0; Id < VANTA_NUM_SYS_PARTITION; Id++) {
         if (SysPartLen[Id] != 0U) {
-            ProcessImage(Id, Id, VantaFlashFwProg_GetSysPartitionName(Id), SysImageStart[Id], SysPartLen[Id],
+            ProcessImage(0, Id, Id, VantaFlashFwProg_GetSysPartitionName(Id), SysImageStart[Id], SysPartLen[Id],
                          VantaFwProg_ProgramSysPartition);
         }
     }
     for (UINT32 Id = 1; Id < VANTA_NUM_USER_PARTITION; Id++) {
         if (UserPartLen[Id] != 0U) {
-            ProcessImage(Id, VANTA_FWPROG_USER_RESULT_BASE + Id, VantaFlashFwProg_GetUserPartitionName(Id),
+            ProcessImage(1, Id, VANTA_FWPROG_USER_RESULT_BASE + Id, VantaFlashFwProg_GetUserPartitionName(Id),
                          UserImageStart[Id], UserPartLen[Id], VantaFwProg_ProgramUserPartition);
         }
     }

@@ -52,7 +52,9 @@ protected:
         Header.Flag = Flag;
         Header.Magic = VANTA_IMG_MAGIC;
         memcpy(sim::dram() + Addr, &Header, sizeof(Header));
-        memcpy(sim::dram() + Addr + sizeof(Header), Body.data(), Len);
+        if (Len != 0) {
+            memcpy(sim::dram() + Addr + sizeof(Header), Body.data(), Len);
+        }
         return sim::dram() + Addr;
     }
 };
@@ -236,6 +238,36 @@ TEST_F(BldFwProgTest, ImageLongerThanThePartitionIsRefusedBeforeItsCrc)
         EXPECT_EQ(Console().find("Verifying image crc"), std::string::npos);
         EXPECT_NE(Console().find("Invalid FW image"), std::string::npos);
     }
+}
+
+TEST_F(BldFwProgTest, EmptyBootloaderOrRtosImageIsRefusedAndOthersPass)
+{
+    // The shell programs the bootloader and the RTOS, which the boot starts: empty, they are
+    // refused before anything is erased. An empty image elsewhere passes with its CRC of 0.
+    const struct {
+        bool Sys;
+        int Id;
+        int Rc;
+        const char* pText;
+    } kCases[] = {
+        {true, VANTA_SYS_PARTITION_BOOTLOADER, -2, "\r    Magic  :    0xa324eb90\r\n\rBOOTLOADER image is empty\r\n"},
+        {false, VANTA_USER_PARTITION_SYS_SOFTWARE, -2, "\r    Magic  :    0xa324eb90\r\nSYS_SW image is empty\r\n"},
+        {false, VANTA_USER_PARTITION_DSP_uCODE, 0, "\033[A\033[23CPASS\r\n"},
+    };
+    ASSERT_EQ(BldFwProgInitPtbBbt(), 0);
+    for (const auto& Case : kCases) {
+        sim::uart::clear_output();
+        UINT8* pImage = PlaceImage(0x1000000, 0);
+        int Rc = Case.Sys ? BldFwProgSysPartition(Case.Id, pImage) : BldFwProgUserPartition(Case.Id, pImage);
+        EXPECT_EQ(Rc, Case.Rc) << Case.pText;
+        EXPECT_NE(Console().find(Case.pText), std::string::npos) << Console();
+        if (Case.Rc != 0) {
+            EXPECT_NE(Console().find("\rInvalid FW image\r\n"), std::string::npos);
+            EXPECT_EQ(Console().find("Program image to NAND flash"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(SysTable()->Entry[VANTA_SYS_PARTITION_BOOTLOADER].ActualByteSize, 0u);
+    EXPECT_EQ(UserTable()->Entry[VANTA_USER_PARTITION_SYS_SOFTWARE].ActualByteSize, 0u);
 }
 
 TEST_F(BldFwProgTest, UserPartitionStartsAfterItsPredecessorAndStoresTheHeader)

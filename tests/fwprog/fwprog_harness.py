@@ -137,9 +137,21 @@ class Workspace:
             raise AssertionError("exit status %d, run end %r: %s" % (run.status, run.events, run.stderr))
         return run
 
-    def dump_info(self):
-        out = subprocess.run([DUMP_READER, "--json", self.nand], capture_output=True, check=True).stdout
-        return json.loads(out)
+    def dump_info(self, *images, strict=True):
+        """The reader's JSON report; images are (key, path) pairs of packed images the dump should
+        hold. strict: a failed check (exit status 1) fails the caller; otherwise it is left to the
+        caller in the report's checks_passed and problems."""
+        args = [a for key, path in images for a in ("--image", key + "=" + path)]
+        proc = subprocess.run([DUMP_READER, "--json"] + args + [self.nand], capture_output=True)
+        if proc.returncode not in (0, 1):
+            raise AssertionError("dump reader: %s" % proc.stderr.decode(errors="replace"))
+        info = json.loads(proc.stdout)
+        if info["checks_passed"] != (proc.returncode == 0):
+            raise AssertionError("dump reader exit status %d with checks_passed %r" % (proc.returncode,
+                                                                                      info["checks_passed"]))
+        if strict and proc.returncode != 0:
+            raise AssertionError("dump reader checks failed: %r" % info["problems"])
+        return info
 
     def read_main(self, block, page):
         with open(self.nand, "rb") as f:

@@ -60,10 +60,30 @@ class ValidationFailures(FwProgTest):
             self.expect_result(run, key, -2, payload)
 
     def test_empty_image_passes_only_with_crc_zero(self):
-        payload = self.ws.payload(sizes={"atf": 0})
-        run = self.ws.run_fwprog(payload, keys=["atf"])
-        self.assertIn("\033[23CPASS", image_block("atf", run.text()))
-        self.expect_result(run, "atf", 0, payload)
+        payload = self.ws.payload(sizes={"dsp": 0})
+        run = self.ws.run_fwprog(payload, keys=["dsp"])
+        self.assertIn("\033[23CPASS", image_block("dsp", run.text()))
+        self.expect_result(run, "dsp", 0, payload)
+
+    def test_empty_images_of_the_boot_chain_are_refused(self):
+        # The bootloader, ATF and the RTOS are started by the boot; empty, they would leave the
+        # device in the shell. Each is refused before its partition is touched.
+        payload = self.ws.payload(sizes={"bld": 0, "atf": 0, "sys": 0})
+        run = self.ws.run_fwprog(payload, keys=["bld", "atf", "sys", "dsp"])
+        text = run.text()
+        for key, line in [("bld", "\rBOOTLOADER image is empty\r\n"), ("atf", "\rARM_TRUST_FW image is empty\r\n"),
+                          ("sys", "\rSYS_SW image is empty\r\n")]:
+            with self.subTest(key=key):
+                block = image_block(key, text)
+                self.assertIn(line, block)
+                self.assertNotIn("Verifying image crc", block)
+                self.assertNotIn("Program image to NAND flash", block)
+                self.expect_result(run, key, -2, payload)
+        self.expect_result(run, "dsp", 0, payload)
+        self.assertIn("\r- Program Terminated: FAIL -\r\n", text)
+        info = self.ws.dump_info()
+        for key in ("bld", "atf", "sys"):
+            self.assertEqual(partition(info, key)["actual_size"], 0, key)
 
 
 class BadBlocks(FwProgTest):
@@ -133,6 +153,29 @@ class DeviceTree(FwProgTest):
                 block = image_block("lnx", run.text())
                 self.assertIn("\r\nDTB is not found in firmware!\r\nLinux can't be booted!\r\n\r\n", block)
                 self.expect_result(run, "lnx", -2, payload)
+
+    def test_device_tree_header_is_validated(self):
+        # A device tree whose header fails the image checks is not written; the kernel's result
+        # carries the check's code.
+        cases = [  # label, header word, value, code, the check's line
+            ("wrong crc", 0, 0x12345678, -3, "\r\nVerifying image crc ...\r\n\033[A\033[23CFAILED ("),
+            ("wrong magic", 6, 0xa324eb91, -1, "\r\nwrong magic!\r\n"),
+            ("version 0", 1, 0, -4, "\r\ninvalid version!\r\n"),
+            ("body past its region", 3, 4096, -2, "\rDTB length is bigger than partition size\r\n"),
+        ]
+        for label, field, value, code, line in cases:
+            with self.subTest(label):
+                payload = self.ws.payload()
+                payload.patch_header("dtb", field, value)
+                run = self.ws.run_fwprog(payload, keys=["lnx", "dtb"])
+                block = image_block("lnx", run.text())
+                refusal = "\r\nDTB is not found in firmware!\r\nLinux can't be booted!\r\n\r\n"
+                self.assertIn(refusal, block)
+                self.assertLess(block.index(line), block.index(refusal))
+                self.assertNotIn("Program DTB", block)
+                self.expect_result(run, "lnx", code, payload)
+                self.assertEqual(self.ws.read_main(427, 0), b"\xff" * 2048)
+                self.assertIn("\r- Program Terminated: FAIL -\r\n", run.text())
 
     def test_no_block_left_for_the_device_tree(self):
         cases = [  # kernel size, extra options

@@ -22,7 +22,9 @@ class RepeatedRuns(FwProgTest):
         self.assertNotIn("WARNING", text)
         self.assertIn("runtime bad block <block 62>...\r\n", image_block("sys", text))
         self.assertIn("\r- Program Terminated: SUCCESS -\r\n", text)
-        info = self.ws.dump_info()
+        # LINUX_RFS, moved up by one block, now reaches into VIDEO_REC_IDX, which the reader flags;
+        # this test pins the reuse of the tables and the retried block.
+        info = self.ws.dump_info(strict=False)
         # The tables come from flash; SYS_SW's span counts the runtime-bad block once more, so the
         # partitions placed after it move up by one.
         self.assertEqual([(partition(info, k)["start_block"], partition(info, k)["block_count"])

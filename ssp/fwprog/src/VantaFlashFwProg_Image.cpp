@@ -1,14 +1,45 @@
-// Image header display and validation: magic, version, date, then the CRC-32 of the body.
+// Image header display and validation: magic, version, date, the length, then the CRC-32 of
+// the body; the device tree's check adds its own format's magic and version.
 #include "VantaFlashFwProg_Image.h"
 
+#include "VantaRTSL_NAND_Partition.h"
 #include "VantaRTSL_UART.h"
 #include "VantaUtility.h"
 
 namespace {
 
-// The checks in their order; MaxBodyLen bounds the body the CRC may read. LeadingCr 0 prints
-// the length message without its leading carriage return.
-int ValidateImg(UINT8* pImg, UINT32 MaxBodyLen, const char* pName, int LeadingCr)
+// The images the boot chain loads and starts: the bootloader, ARM Trusted Firmware and the
+// RTOS. An empty one would leave the device stopped in the bootloader's shell.
+bool NeedsBody(int PartFlag, UINT32 PartID)
+{
+    if (PartFlag == 0) {
+        return PartID == VANTA_SYS_PARTITION_BOOTLOADER || PartID == VANTA_SYS_PARTITION_ARM_TRUST_FW;
+    }
+    return PartID == VANTA_USER_PARTITION_SYS_SOFTWARE;
+}
+
+void PrintLengthLine(int LeadingCr, const char* pText, const char* pName)
+{
+    if (LeadingCr != 0) {
+        VantaRTSL_UartPrintf("\r");
+    }
+    VantaRTSL_UartPrintf(pText, pName);
+}
+
+UINT32 ReadBigEndian32(const UINT8* p)
+{
+    return (static_cast<UINT32>(p[0]) << 24) | (static_cast<UINT32>(p[1]) << 16) | (static_cast<UINT32>(p[2]) << 8) |
+           static_cast<UINT32>(p[3]);
+}
+
+UINT32 MaxBodyLen(UINT32 RegionLen)
+{
+    return (RegionLen > VANTA_IMG_HEADER_SIZE) ? (RegionLen - VANTA_IMG_HEADER_SIZE) : 0U;
+}
+
+// The checks in their order; MaxBodyLen bounds the body the CRC may read, NeedsBody refuses an
+// empty body. LeadingCr 0 prints the length messages without their leading carriage return.
+int ValidateImg(UINT8* pImg, UINT32 MaxBodyLen, bool NeedsBody, const char* pName, int LeadingCr)
 {
     const VANTA_IMG_HEADER* pHeader = reinterpret_cast<const VANTA_IMG_HEADER*>(pImg);
 
@@ -24,11 +55,12 @@ int ValidateImg(UINT8* pImg, UINT32 MaxBodyLen, const char* pName, int LeadingCr
         VantaRTSL_UartPrintf("\r\ninvalid date!\r\n");
         return -5;
     }
+    if (NeedsBody && pHeader->ImgLen == 0U) {
+        PrintLengthLine(LeadingCr, "%s image is empty\r\n", pName);
+        return -2;
+    }
     if (pHeader->ImgLen > MaxBodyLen) {
-        if (LeadingCr != 0) {
-            VantaRTSL_UartPrintf("\r");
-        }
-        VantaRTSL_UartPrintf("%s length is bigger than partition size\r\n", pName);
+        PrintLengthLine(LeadingCr, "%s length is bigger than partition size\r\n", pName);
         return -2;
     }
 
@@ -65,18 +97,33 @@ void FlashFwProg_ShowImgHeaderMasked(const VANTA_IMG_HEADER* pHeader, UINT32 Fla
 
 int FlashFwProg_ValidateImg(UINT8* pImg)
 {
-    return ValidateImg(pImg, 0xffffffffU, "", 1);
+    return ValidateImg(pImg, 0xffffffffU, false, "", 1);
 }
 
-int FlashFwProg_ValidateImgInRegion(UINT8* pImg, UINT32 RegionLen, const char* pName)
+int FlashFwProg_ValidateImgInRegion(UINT8* pImg, UINT32 RegionLen, int PartFlag, UINT32 PartID, const char* pName)
 {
-    return FlashFwProg_ValidateImgInRegionCr(pImg, RegionLen, pName, 1);
+    return FlashFwProg_ValidateImgInRegionCr(pImg, RegionLen, PartFlag, PartID, pName, 1);
 }
 
-int FlashFwProg_ValidateImgInRegionCr(UINT8* pImg, UINT32 RegionLen, const char* pName, int LeadingCr)
+int FlashFwProg_ValidateImgInRegionCr(UINT8* pImg, UINT32 RegionLen, int PartFlag, UINT32 PartID, const char* pName,
+                                      int LeadingCr)
 {
-    UINT32 MaxBodyLen = (RegionLen > VANTA_IMG_HEADER_SIZE) ? (RegionLen - VANTA_IMG_HEADER_SIZE) : 0U;
-    return ValidateImg(pImg, MaxBodyLen, pName, LeadingCr);
+    return ValidateImg(pImg, MaxBodyLen(RegionLen), NeedsBody(PartFlag, PartID), pName, LeadingCr);
+}
+
+int FlashFwProg_ValidateDeviceTree(UINT8* pImg, UINT32 RegionLen)
+{
+    int Rc = ValidateImg(pImg, MaxBodyLen(RegionLen), false, "DTB", 1);
+    if (Rc != 0) {
+        return Rc;
+    }
+    const UINT8* pBody = pImg + VANTA_IMG_HEADER_SIZE;
+    UINT32 ImgLen = reinterpret_cast<const VANTA_IMG_HEADER*>(pImg)->ImgLen;
+    if (ImgLen < VANTA_FDT_VERSION_OFFSET + 4U || ReadBigEndian32(pBody) != VANTA_FDT_MAGIC ||
+        ReadBigEndian32(pBody + VANTA_FDT_VERSION_OFFSET) < VANTA_FDT_MIN_VERSION) {
+        return -2;
+    }
+    return 0;
 }
 
 }  // extern "C"

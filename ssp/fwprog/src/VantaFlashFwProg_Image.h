@@ -7,6 +7,9 @@
 
 #define VANTA_IMG_MAGIC 0xa324eb90U
 #define VANTA_IMG_HEADER_SIZE 256U
+#define VANTA_FDT_MAGIC 0xd00dfeedU     // big-endian at the start of a device tree
+#define VANTA_FDT_VERSION_OFFSET 0x14U  // big-endian format version
+#define VANTA_FDT_MIN_VERSION 17U
 
 typedef struct {
     UINT32 Crc32;    // CRC-32 of the ImgLen body bytes that follow the header
@@ -29,14 +32,21 @@ void FlashFwProg_ShowImgHeaderMasked(const VANTA_IMG_HEADER* pHeader, UINT32 Fla
 // 0 when the image at pImg (its header) is valid; -1 magic, -4 version, -5 date, -3 CRC.
 int FlashFwProg_ValidateImg(UINT8* pImg);
 
-// The same check for an image that must fit RegionLen bytes, header included: a body that
-// would reach past the region is refused with -2 before any byte of it is read. pName names
-// the image's partition in the message.
-int FlashFwProg_ValidateImgInRegion(UINT8* pImg, UINT32 RegionLen, const char* pName);
+// The same check for the image of partition PartID (PartFlag 0: system table, else user
+// table), which must fit RegionLen bytes, header included: a body that would reach past the
+// region, or an empty bootloader, ATF or RTOS image, is refused with -2 before any byte of it
+// is read. pName names the image's partition in the message.
+int FlashFwProg_ValidateImgInRegion(UINT8* pImg, UINT32 RegionLen, int PartFlag, UINT32 PartID, const char* pName);
 
-// As above; LeadingCr 0 prints the length message without its leading carriage return (the
+// As above; LeadingCr 0 prints the length messages without their leading carriage return (the
 // bootloader's user partitions).
-int FlashFwProg_ValidateImgInRegionCr(UINT8* pImg, UINT32 RegionLen, const char* pName, int LeadingCr);
+int FlashFwProg_ValidateImgInRegionCr(UINT8* pImg, UINT32 RegionLen, int PartFlag, UINT32 PartID, const char* pName,
+                                      int LeadingCr);
+
+// The device tree image in its RegionLen bytes: the header checks above, then a body that is a
+// flattened device tree of format version 17 or later. 0, a header check's code, or -2 when the
+// body is no such device tree (nothing is printed for that case).
+int FlashFwProg_ValidateDeviceTree(UINT8* pImg, UINT32 RegionLen);
 }
 
 #endif

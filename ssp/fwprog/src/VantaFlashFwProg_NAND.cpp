@@ -48,12 +48,6 @@ UINT8* Body(UINT8* pImage)
     return pImage + VANTA_IMG_HEADER_SIZE;
 }
 
-UINT32 ReadBigEndian32(const UINT8* p)
-{
-    return (static_cast<UINT32>(p[0]) << 24) | (static_cast<UINT32>(p[1]) << 16) | (static_cast<UINT32>(p[2]) << 8) |
-           static_cast<UINT32>(p[3]);
-}
-
 // A partition table write after programming: a failure makes the image's result a failure.
 int AfterTableWrite(int Rc, int WriteRc)
 {
@@ -82,18 +76,14 @@ int LastDataBlock(UINT32 StartBlk, UINT32 NumBlks, UINT32 DataSize)
     return -1;
 }
 
-// A device tree the kernel can boot with: the FDT magic and a format version above 16, with
-// its whole body inside its payload region.
-bool DeviceTreeUsable()
+// The device tree's check: 0 when the payload has a device tree whose header passes the
+// image checks and whose body the kernel can boot with; else a negative code.
+int CheckDeviceTree()
 {
-    if (begin_dtb_image == 0U || end_dtb_image < begin_dtb_image + VANTA_IMG_HEADER_SIZE + 0x18U) {
-        return false;
+    if (begin_dtb_image == 0U || end_dtb_image < begin_dtb_image + VANTA_IMG_HEADER_SIZE) {
+        return -2;
     }
-    UINT8* pImage = VantaAddr<UINT8>(begin_dtb_image);
-    const UINT8* pBody = Body(pImage);
-    return Header(pImage)->ImgLen <= end_dtb_image - begin_dtb_image - VANTA_IMG_HEADER_SIZE &&
-           ReadBigEndian32(pBody) == VANTA_FDT_MAGIC &&
-           ReadBigEndian32(pBody + VANTA_FDT_VERSION_OFFSET) >= VANTA_FDT_MIN_VERSION;
+    return FlashFwProg_ValidateDeviceTree(VantaAddr<UINT8>(begin_dtb_image), end_dtb_image - begin_dtb_image);
 }
 
 // The device tree goes into the last block of the kernel partition, which must not hold
@@ -112,9 +102,10 @@ int ProgramDeviceTree(const VANTA_PARTITION_ENTRY_s* pEntry, UINT32 ConfigByteCo
         VantaRTSL_UartPrintf("Please reserve 1 block for Linux DTB! %s\r\n\r\n", pEntry->PartitionName);
         return -2;
     }
-    if (!DeviceTreeUsable()) {
+    int DtbRc = CheckDeviceTree();
+    if (DtbRc != 0) {
         VantaRTSL_UartPrintf("\r\nDTB is not found in firmware!\r\nLinux can't be booted!\r\n\r\n");
-        return -2;
+        return DtbRc;
     }
     UINT8* pDtb = VantaAddr<UINT8>(begin_dtb_image);
     VantaRTSL_UartPrintf("\r\nDTB found in firmware!\r\n");

@@ -8,9 +8,6 @@
 
 #define VANTA_FWPROG_BST_MAX_SIZE 4096U      // the bootstrap's two pages in block 0
 #define VANTA_FWPROG_PAGE_BUF_SIZE 2048U     // one page of the board's device
-#define VANTA_FDT_MAGIC 0xd00dfeedU          // big-endian at the start of a device tree
-#define VANTA_FDT_VERSION_OFFSET 0x14U       // big-endian format version
-#define VANTA_FDT_MIN_VERSION 17U
 
 extern "C" {
 // The NAND library's block writer (VantaRTSL_NandWriteBlocks) with the programmer's buffers
