@@ -11,6 +11,7 @@
 #include "VantaRTSL_NAND.h"
 #include "VantaRTSL_NAND_Partition.h"
 #include "VantaRTSL_UART.h"
+#include "VantaUtility.h"
 
 namespace {
 
@@ -77,8 +78,15 @@ int BldLoadPartition(int PartFlag, UINT32 PartID)
     if (BldIsLoadRangeSafe(pEntry->RamLoadAddr, WholeBlockSpan(pEntry->ActualByteSize)) == 0) {
         return -1;
     }
-    int Rc = VantaRTSL_NandReadPartition(PartFlag, PartID, VantaAddr<UINT8>(pEntry->RamLoadAddr));
-    return (Rc < 0) ? -1 : 0;
+    UINT8* pDest = VantaAddr<UINT8>(pEntry->RamLoadAddr);
+    if (VantaRTSL_NandReadPartition(PartFlag, PartID, pDest) < 0) {
+        return -1;
+    }
+    // A whole image must be the one its entry names (a CRC of all ones: none was stored).
+    if (pEntry->ImageCRC32 != 0xFFFFFFFFU && VantaUtility_Crc32(pDest, pEntry->ActualByteSize) != pEntry->ImageCRC32) {
+        return -1;
+    }
+    return 0;
 }
 
 void BldBootKernel(void)

@@ -12,6 +12,7 @@
 #include "VantaRTSL_NAND.h"
 #include "VantaRTSL_NAND_BBM.h"
 #include "VantaRTSL_NAND_Partition.h"
+#include "VantaRTSL_NAND_Write.h"
 #include "VantaRTSL_UART.h"
 #include "VantaUtility.h"
 
@@ -28,41 +29,6 @@ UINT8* BldProgChkBuf(void)
 UINT32 PageSize(void)
 {
     return _VantaRTSL_NandCtrl.pNandDevInfo->MainByteSize;
-}
-
-UINT32 PagesPerBlock(void)
-{
-    return _VantaRTSL_NandCtrl.pNandDevInfo->BlockPageSize;
-}
-
-bool IsGood(UINT32 Blk)
-{
-    return VantaRTSL_NandGetBlkMark(Blk) == VANTA_NAND_BLK_GOOD;
-}
-
-
-// Places a partition of pEntry->BlkCount blocks at the first good block at or after *pCursor:
-// its span holds BlkCount good blocks and the bad ones between them. -1 when the device ends
-// first.
-int PlaceEntry(VANTA_PARTITION_ENTRY_s* pEntry, UINT32* pCursor)
-{
-    int Start = VantaRTSL_NandFindGoodBlkForward(*pCursor);
-    if (Start < 0) {
-        return -1;
-    }
-    pEntry->StartBlkAddr = static_cast<UINT32>(Start);
-    UINT32 Blk = static_cast<UINT32>(Start);
-    for (UINT32 Passed = 1U; Passed < pEntry->BlkCount;) {
-        Blk++;
-        if (Blk >= _VantaRTSL_NandCtrl.TotalNumBlk) {
-            return -1;
-        }
-        if (IsGood(Blk)) {
-            Passed++;
-        }
-    }
-    *pCursor = Blk + 1U;
-    return 0;
 }
 
 // Memory an image occupies for programming: its header and whole pages of body (at least one
@@ -111,51 +77,34 @@ void StoreImage(VANTA_PARTITION_ENTRY_s* pEntry, const VANTA_IMG_HEADER* pHeader
     pEntry->ImageCRC32 = pHeader->Crc32;
 }
 
-// Block 0: erase and program the bootstrap pages in one call, without read-back.
+void ShowProgress(UINT32 Percent)
+{
+    char Text[64];
+    snprintf(Text, sizeof(Text), "\rprogress: %d", static_cast<int>(Percent));
+    VantaRTSL_UartPrintf("%s", Text);
+}
+
+const VANTA_NAND_WRITER_s* Writer(void)
+{
+    static VANTA_NAND_WRITER_s BldWriter = {NULL, BldProgZeroBuf, ShowProgress, 0U};
+    BldWriter.pChkBuf = BldProgChkBuf();
+    return &BldWriter;
+}
+
+// Block 0: the bootstrap pages, zero-padded, programmed and read back.
 int ProgramBootstrap(const UINT8* pBody, UINT32 ImgLen)
 {
     if (ImgLen > 4096U) {
         VantaRTSL_UartPrintf("\rBST length is bigger than 4KB\r\n");
         return -2;
     }
-    int Rc = VantaRTSL_NandEraseBlock(0);
-    if (Rc != 0) {
-        return Rc;
-    }
-    Rc = VantaRTSL_NandProgram(0, _VantaRTSL_NandCtrl.BstPageCount, const_cast<UINT8*>(pBody), NULL);
+    int Rc = VantaRTSL_NandWriteBootstrap(pBody, ImgLen, Writer());
     if (Rc != 0) {
         VantaRTSL_UartPrintf("\r\033[A\033[32C\033[0K  0%%\r\n");
         return Rc;
     }
     VantaRTSL_UartPrintf("\r\033[A\033[32C\033[0K100%%\r\n");
     return 0;
-}
-
-// Programs one page, reads it back and compares: 0, or -1 after the failure message.
-int WritePage(UINT32 Blk, UINT32 Page, const UINT8* pSrc)
-{
-    UINT32 PageAddr = Blk * PagesPerBlock() + Page;
-    if (VantaRTSL_NandProgram(PageAddr, 1, const_cast<UINT8*>(pSrc), NULL) != 0) {
-        VantaRTSL_UartPrintf("program failed. <block %d, page %d>\r\n", Blk, Page);
-        return -1;
-    }
-    if (VantaRTSL_NandRead(PageAddr, 1, BldProgChkBuf(), NULL) != 0) {
-        VantaRTSL_UartPrintf("read failed. <block %d, page %d>\r\n", Blk, Page);
-        return -1;
-    }
-    if (memcmp(pSrc, BldProgChkBuf(), PageSize()) != 0) {
-        VantaRTSL_UartPrintf("check failed. <block %d, page %d>\r\n", Blk, Page);
-        return -1;
-    }
-    return 0;
-}
-
-void ShowProgress(UINT32 Offset, UINT32 Size, bool Done)
-{
-    int Percent = Done ? 100 : static_cast<int>(VantaDivU32(Offset, Size / 100U));
-    char Text[64];
-    snprintf(Text, sizeof(Text), "\rprogress: %d", Percent);
-    VantaRTSL_UartPrintf("%s", Text);
 }
 
 }  // namespace
@@ -181,128 +130,15 @@ int BldFwProgInitPtbBbt(void)
 
 int BldFwProgCreatePtb(void)
 {
-    const VANTA_PARTITION_CONFIG_s* pSysConfig = _VantaRTSL_NandCtrl.pSysPartConfig;
-    const VANTA_PARTITION_CONFIG_s* pUserConfig = _VantaRTSL_NandCtrl.pUserPartConfig;
-    if (pSysConfig == NULL || pUserConfig == NULL) {
-        return -1;
-    }
-    VANTA_SYS_PARTITION_TABLE_s* pSys = BldGetSysPtb();
-    VANTA_USER_PARTITION_TABLE_s* pUser = BldGetUserPtb();
-    UINT32 Total = _VantaRTSL_NandCtrl.TotalNumBlk;
-
-    pSys->BlkByteSize = _VantaRTSL_NandCtrl.BlkByteSize;
-    int UserPtbBlk = VantaRTSL_NandFindGoodBlkForward(1);
-    if (UserPtbBlk < 0) {
-        return -1;
-    }
-    pSys->BlkAddrUserPTB = static_cast<UINT32>(UserPtbBlk);
-
-    VantaRTSL_NandFillPartEntry(&pUser->Entry[0], &pUserConfig[0]);
-    pUser->Entry[0].BlkCount = 1U;
-    pUser->Entry[0].StartBlkAddr = static_cast<UINT32>(UserPtbBlk);
-    VantaRTSL_NandFillPartEntry(&pSys->Entry[0], &pSysConfig[0]);
-    pSys->Entry[0].StartBlkAddr = 0U;
-
-    UINT32 Cursor = static_cast<UINT32>(UserPtbBlk) + 1U;
-    if (Cursor >= Total) {
-        return 0;
-    }
-    for (UINT32 id = 1; id < VANTA_NUM_SYS_PARTITION; id++) {
-        VANTA_PARTITION_ENTRY_s* pEntry = &pSys->Entry[id];
-        VantaRTSL_NandFillPartEntry(pEntry, &pSysConfig[id]);
-        if (pEntry->BlkCount == 0U) {
-            // An empty system partition still takes its start block.
-            int Start = VantaRTSL_NandFindGoodBlkForward(Cursor);
-            if (Start < 0) {
-                return -1;
-            }
-            pEntry->StartBlkAddr = static_cast<UINT32>(Start);
-            Cursor = static_cast<UINT32>(Start) + 1U;
-        } else if (PlaceEntry(pEntry, &Cursor) != 0) {
-            return -1;
-        }
-        if (Cursor >= Total) {
-            return 0;
-        }
-    }
-    for (UINT32 id = 1; id < VANTA_NUM_USER_PARTITION; id++) {
-        VANTA_PARTITION_ENTRY_s* pEntry = &pUser->Entry[id];
-        VantaRTSL_NandFillPartEntry(pEntry, &pUserConfig[id]);
-        if (pEntry->ByteCount == 0U) {
-            pEntry->BlkCount = 0U;
-            pEntry->StartBlkAddr = 0U;
-            continue;
-        }
-        if (pEntry->Attribute.Bits.FTL != 0U) {
-            pEntry->BlkCount += VantaRTSL_NandFtlGetNumReservedBlk(static_cast<int>(pEntry->BlkCount));
-        }
-        if (PlaceEntry(pEntry, &Cursor) != 0) {
-            return -1;
-        }
-        if (Cursor >= Total) {
-            return 0;
-        }
-    }
-    return 0;
+    int Rc = VantaRTSL_NandCreatePTB();
+    // The shell's tables keep the fill's user-table magic.
+    BldGetUserPtb()->PtbMagic = VANTA_NAND_USER_PTB_MAGIC_UNSET;
+    return Rc;
 }
 
 int BldFwProgWriteBlocks(const UINT8* pData, UINT32 Size, UINT32 StartBlk, UINT32 NumBlk)
 {
-    if (NumBlk == 0U || StartBlk + NumBlk <= StartBlk) {
-        return -6;
-    }
-    UINT32 Page = PageSize();
-    UINT32 EndBlk = StartBlk + NumBlk;
-    if (EndBlk > _VantaRTSL_NandCtrl.TotalNumBlk) {
-        EndBlk = _VantaRTSL_NandCtrl.TotalNumBlk;
-    }
-    UINT32 Offset = 0U;
-    bool Done = false;
-    bool LastEraseFailed = false;
-    for (UINT32 Blk = StartBlk; Blk < EndBlk; Blk++) {
-        int Mark = VantaRTSL_NandGetBlkMark(Blk);
-        if (Mark == VANTA_NAND_BLK_FACTORY_BAD) {
-            VantaRTSL_UartPrintf("initial bad block.<block %d>\r\n Try next block...\r\n", Blk);
-            continue;
-        }
-        if (Mark == VANTA_NAND_BLK_RUNTIME_BAD) {
-            VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_GOOD);
-        }
-        if (VantaRTSL_NandEraseBlock(Blk) != 0) {
-            VantaRTSL_UartPrintf("erase failed. <block %d> Try next block...\r\n", Blk);
-            VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_RUNTIME_BAD);
-            LastEraseFailed = (Blk == StartBlk + NumBlk - 1U);
-            continue;
-        }
-        if (Done) {
-            continue;
-        }
-        UINT32 BlkOffset = Offset;
-        bool BlkDone = Done;
-        bool Failed = false;
-        for (UINT32 p = 0; p < PagesPerBlock(); p++) {
-            const UINT8* pSrc = BlkDone ? BldProgZeroBuf : pData + BlkOffset;
-            if (WritePage(Blk, p, pSrc) != 0) {
-                Failed = true;
-                break;
-            }
-            if (!BlkDone) {
-                BlkOffset += Page;
-                BlkDone = BlkOffset >= Size;
-            }
-        }
-        if (Failed) {
-            VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_RUNTIME_BAD);
-            VantaRTSL_UartPrintf("late developed bad block. <block %d>\r\n", Blk);
-            continue;
-        }
-        Offset = BlkOffset;
-        Done = BlkDone;
-        ShowProgress(Offset, Size, Done);
-    }
-    VantaRTSL_NandUpdateBBT(_VantaRTSL_NandCtrl.BbtVersion, BldGetUserPtb()->NAND_BlkAddrPrimaryBBT,
-                            BldGetUserPtb()->NAND_BlkAddrMirrorBBT);
-    return (Done && !LastEraseFailed) ? 0 : -6;
+    return VantaRTSL_NandWriteBlocks(pData, Size, StartBlk, NumBlk, Writer());
 }
 
 void BldShowImgHeader(const VANTA_IMG_HEADER* pHeader)
@@ -327,7 +163,7 @@ int BldFwProgSysPartition(int PartID, UINT8* pImage)
     if (Bootstrap) {
         Rc = ProgramBootstrap(pBody, pHeader->ImgLen);
     } else {
-        Rc = BldFwProgWriteBlocks(pBody, pHeader->ImgLen, pEntry->StartBlkAddr, pEntry->BlkCount);
+        Rc = VantaRTSL_NandWritePartImage(0, static_cast<UINT32>(PartID), pBody, pHeader->ImgLen, Writer());
     }
     if (Rc < 0) {
         return Rc;
@@ -360,12 +196,12 @@ int BldFwProgUserPartition(int PartID, UINT8* pImage)
     VantaRTSL_UartPrintf("\rProgram image to NAND flash ...\r\n");
     const VANTA_IMG_HEADER* pHeader = reinterpret_cast<const VANTA_IMG_HEADER*>(pImage);
     VANTA_PARTITION_ENTRY_s* pEntry = BldGetUserPartEntry(static_cast<UINT32>(PartID));
-    pEntry->StartBlkAddr = static_cast<UINT32>(StartBlk);
-    pEntry->ByteCount = pConfig->ByteCount;
-    pEntry->ActualByteSize = pHeader->ImgLen;
-    pEntry->BlkCount = VantaCeilDivU32(pConfig->ByteCount, BldGetSysPtb()->BlkByteSize);
-    Rc = BldFwProgWriteBlocks(pImage + VANTA_IMG_HEADER_SIZE, pHeader->ImgLen, pEntry->StartBlkAddr,
-                              pEntry->BlkCount);
+    Rc = VantaRTSL_NandPlaceUserPartition(static_cast<UINT32>(PartID), static_cast<UINT32>(StartBlk));
+    if (Rc != 0) {
+        return Rc;
+    }
+    Rc = VantaRTSL_NandWritePartImage(1, static_cast<UINT32>(PartID), pImage + VANTA_IMG_HEADER_SIZE,
+                                      pHeader->ImgLen, Writer());
     if (Rc >= 0) {
         StoreImage(pEntry, pHeader);
         VantaRTSL_NandWriteUserPartitionTable(NULL);

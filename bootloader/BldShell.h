@@ -11,8 +11,9 @@ extern const char* const BldSysPartWordTable[VANTA_NUM_SYS_PARTITION];
 extern const char* const BldUserPartWordTable[VANTA_NUM_USER_PARTITION];
 
 // A number word of a command (decimal, 0x hexadecimal or leading-0 octal, as strtoul reads
-// base 0): 0 and *pValue set when the whole word is a number of at most 32 bits, else -1.
-int BldParseNumber(const char* pWord, UINT32* pValue);
+// base 0): 0 and *pValue set when the whole word is a number, else -1. A number beyond 64 bits
+// gives 0xFFFFFFFFFFFFFFFF.
+int BldParseNumber(const char* pWord, UINT64* pValue);
 
 // Mode 0: the 32 ms auto-boot window; returns when it expired without a stop key, else runs the
 // interactive shell. Any other mode: the interactive shell. The shell never returns.

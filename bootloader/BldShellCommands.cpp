@@ -42,20 +42,25 @@ bool Is(const char* pWord, const char* pText)
 }
 
 // An address or value word: kNoWord when the line has none, kRefused (after the error line
-// and the command's usage line) when the word is not a 32-bit number.
+// and the command's usage line) when the word is not a number, or an address wider than 32
+// bits. A value keeps its low 32 bits.
 enum NumberWord { kNoWord, kNumber, kRefused };
 
-NumberWord NextNumber(UINT32* pValue, const char* pUsage)
+NumberWord NextNumber(UINT32* pValue, const char* pUsage, bool Address)
 {
     const char* pWord = NextWord();
     if (pWord == NULL) {
         return kNoWord;
     }
-    if (BldParseNumber(pWord, pValue) != 0) {
-        VantaRTSL_UartPrintf("Error: '%s' is not a 32-bit number.\r\n", pWord);
+    UINT64 Number = 0;
+    bool IsNumber = (BldParseNumber(pWord, &Number) == 0);
+    if (!IsNumber || (Address && Number > 0xFFFFFFFFULL)) {
+        VantaRTSL_UartPrintf(Address ? "Error: '%s' is not a 32-bit address.\r\n" : "Error: '%s' is not a number.\r\n",
+                             pWord);
         VantaRTSL_UartPrintf("%s", pUsage);
         return kRefused;
     }
+    *pValue = static_cast<UINT32>(Number);
     return kNumber;
 }
 
@@ -255,7 +260,7 @@ void BldCmdMagic(void)
 void BldCmdRead(void)
 {
     UINT32 Addr;
-    if (NextNumber(&Addr, kReadUsage) == kNumber && CheckWordAddr(Addr)) {
+    if (NextNumber(&Addr, kReadUsage, true) == kNumber && CheckWordAddr(Addr)) {
         ShowWord(Addr);
     }
 }
@@ -263,11 +268,11 @@ void BldCmdRead(void)
 void BldCmdWrite(void)
 {
     UINT32 Addr;
-    if (NextNumber(&Addr, kWriteUsage) != kNumber || !CheckWordAddr(Addr)) {
+    if (NextNumber(&Addr, kWriteUsage, true) != kNumber || !CheckWordAddr(Addr)) {
         return;
     }
     UINT32 Value;
-    NumberWord Given = NextNumber(&Value, kWriteUsage);
+    NumberWord Given = NextNumber(&Value, kWriteUsage, false);
     if (Given == kRefused) {
         return;
     }
@@ -291,7 +296,7 @@ void BldCmdFwProg(void)
     const char* pPart = NextWord();
     int Id = Sys ? SysProgId(pPart) : UserProgId(pPart);
     UINT32 Addr;
-    if (Id < 0 || NextNumber(&Addr, kFwProgUsage) != kNumber) {
+    if (Id < 0 || NextNumber(&Addr, kFwProgUsage, true) != kNumber) {
         return;
     }
     if (BldIsDramRange(Addr, VANTA_IMG_HEADER_SIZE) == 0) {

@@ -10,17 +10,17 @@ const char* const BldUserPartWordTable[VANTA_NUM_USER_PARTITION] = {
     "pref", "stg1", "stg2", "rvd0", "rvd1", "rvd2", "rvd3", "rvd4",
 };
 
-int BldParseNumber(const char* pWord, UINT32* pValue)
+int BldParseNumber(const char* pWord, UINT64* pValue)
 {
-    // A sign or leading blank, which strtoul would take, is no number word.
+    // A sign or leading blank, which strtoull would take, is no number word.
     if (pWord == NULL || pWord[0] < '0' || pWord[0] > '9') {
         return -1;
     }
     char* pEnd = NULL;
     unsigned long long Value = strtoull(pWord, &pEnd, 0);
-    if (*pEnd != '\0' || Value > 0xFFFFFFFFULL) {
-        return -1;  // trailing characters, or wider than 32 bits (strtoull saturates above 64)
+    if (*pEnd != '\0') {
+        return -1;
     }
-    *pValue = static_cast<UINT32>(Value);
+    *pValue = Value;
     return 0;
 }

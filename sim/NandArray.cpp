@@ -42,6 +42,7 @@ struct Faults {
 };
 
 struct State {
+    FILE* op_trace = nullptr;  // one line per erase or program, in the order they are issued
     Storage storage;
     Faults faults;
     Counters counters;
@@ -180,6 +181,13 @@ void erase_pages(uint32_t block, uint32_t num_pages)
     size_t n = static_cast<size_t>(num_pages) * kPageBytes;
     if (!bytes_erased(block_at(block), n)) {
         memset(block_at(block), 0xff, n);
+    }
+}
+
+void trace_op(char kind, uint32_t where)
+{
+    if (state().op_trace != nullptr) {
+        fprintf(state().op_trace, "%c %u\n", kind, where);
     }
 }
 
@@ -350,6 +358,11 @@ void inject_silent_corruption(uint32_t page)
     state().faults.silent[page] = true;
 }
 
+void set_op_trace(FILE* trace)
+{
+    state().op_trace = trace;
+}
+
 void set_power_cut_after(uint64_t n)
 {
     state().faults.power_cut_armed = true;
@@ -414,6 +427,7 @@ bool program(uint32_t page, const uint8_t* main, const uint8_t* spare)
     uint32_t block = page / kPagesPerBlock;
     s.counters.bus_bytes += kPageBytes;
     s.counters.device_ns += kPageBytes * s.timing.bus_byte_ns + s.timing.program_page_ns;
+    trace_op('P', page);
     if (power_fails_now()) {
         program_bytes(page, main, kMainBytes / 2, nullptr);
         cut_power("program", block, page);
@@ -432,6 +446,7 @@ bool erase(uint32_t block)
     State& s = state();
     check_block(block);
     s.counters.device_ns += s.timing.erase_block_ns;
+    trace_op('E', block);
     if (power_fails_now()) {
         erase_pages(block, kPagesPerBlock / 2);
         cut_power("erase", block, block * kPagesPerBlock);

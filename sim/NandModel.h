@@ -9,6 +9,7 @@
 #define VANTA_SIM_NAND_MODEL_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace sim {
@@ -59,6 +60,10 @@ void inject_silent_corruption(uint32_t page);
 // the page's main bytes) and the run ends with kind "power-cut" (kExitPowerCut).
 void set_power_cut_after(uint64_t n);
 void clear_faults();
+// Every page program ("P page") and block erase ("E block") from now on is logged to trace, one
+// line each in the order issued, so line n + 1 is the operation a power cut after n hits; null
+// stops the log. The caller owns the file.
+void set_op_trace(FILE* trace);
 
 // The five bytes READ ID returns: maker, device, then three more.
 void set_id(const uint8_t id[5]);

@@ -123,6 +123,15 @@ void FlashFwProg_TaskEntry(void)
         }
     }
 
+    // A device tree that comes without a kernel image is recorded as the kernel partition's.
+    if (UserPartLen[VANTA_USER_PARTITION_LINUX_KERNEL] == 0U && end_dtb_image > begin_dtb_image) {
+        const UINT32 Id = VANTA_USER_PARTITION_LINUX_KERNEL;
+        UserPartLen[Id] = end_dtb_image - begin_dtb_image;
+        int Rc = VantaFwProg_ProgramDeviceTreeOnly();
+        FlashFwProg_SetResult(VANTA_FWPROG_USER_RESULT_BASE + Id, Id, Rc, UserPartLen[Id]);
+        FlashFwProg_ShowProgramResult(VantaFlashFwProg_GetUserPartitionName(Id), Rc);
+    }
+
     FlashFwProg_ShowReport(SysPartLen, UserPartLen);
 
     VantaPort_SpinLoop(kPauseSpinCount);

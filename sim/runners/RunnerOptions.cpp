@@ -161,6 +161,8 @@ void add_common_options(OptionParser& parser, CommonOptions& options)
                     "reads of these pages flip a bit that the ECC does not report");
     parser.u32("--power-cut-after", &options.faults.power_cut_after, &options.faults.power_cut, "N",
                "the power goes during the N+1th erase or program");
+    parser.text("--nand-trace", &options.op_trace_path, "PATH",
+                "log every NAND erase (E block) and page program (P page) here, in order");
     parser.custom("--dram-word",
                   [&options](const std::string& value) {
                       size_t eq = value.find('=');
@@ -230,6 +232,16 @@ bool prepare_model(const CommonOptions& options, std::string* error)
     }
     if (f.power_cut) {
         sim::nand::set_power_cut_after(f.power_cut_after);
+    }
+    if (!options.op_trace_path.empty()) {
+        // Line-buffered, so the log is complete however the run ends.
+        FILE* trace = fopen(options.op_trace_path.c_str(), "w");
+        if (trace == nullptr) {
+            *error = "cannot write " + options.op_trace_path;
+            return false;
+        }
+        setvbuf(trace, nullptr, _IOLBF, 0);
+        sim::nand::set_op_trace(trace);
     }
     for (const DramWord& w : options.dram_words) {
         memcpy(sim::dram() + w.addr, &w.value, sizeof(w.value));

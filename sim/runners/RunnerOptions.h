@@ -62,6 +62,7 @@ struct DramWord {
 struct CommonOptions {
     std::string nand_path;    // raw dump; empty: an erased array in memory
     std::string events_path;  // end-of-run record (JSON)
+    std::string op_trace_path;  // log of the NAND erases and programs
     bool usb_boot = false;
     NandFaults faults;
     std::vector<DramWord> dram_words;  // left in DRAM by earlier code (the boot ROM, a system)

@@ -218,6 +218,18 @@ class BootFlow(unittest.TestCase):
         self.assertEqual(end["kind"], "console-closed")
         os.remove(dump)
 
+    def test_atf_whose_data_differs_from_its_entry_is_not_entered(self):
+        fw = firmware("atf")
+        dump = fw.copy("atf_data")
+        page = bytearray(read_main(dump, 52, 1))
+        page[7] ^= 0x01
+        write_main(dump, 52, 1, bytes(page))
+        out, end = boot(dump)
+        self.assertIn("\r\n# Load ATF\r\n#\r\n\r\n# ATF image is not found\r\n#\r\n", out)
+        self.assertNotIn("# Enter ATF", out)
+        self.assertEqual(end["kind"], "console-closed")
+        os.remove(dump)
+
     def test_damaged_system_table_is_recreated_in_dram_only(self):
         fw = firmware("atf")
         dump = fw.copy("damaged")
@@ -278,7 +290,7 @@ class Shell(unittest.TestCase):
         self.assertIn("Error: 0x00000003 is not a mapped, word-aligned address.\r\n", out)
         self.assertIn("Error: 'abc' is unknown command.\r\n", out)
 
-    def test_number_words_are_refused_unless_whole_32_bit_numbers(self):
+    def test_wide_addresses_and_words_that_are_no_number_are_refused(self):
         fw = firmware("atf")
         dump = fw.copy("numbers")
         read_usage = "Usage: readl [address]\r\nRead the 32-bit word at [address]\r\n"
@@ -287,23 +299,24 @@ class Shell(unittest.TestCase):
         fwprog_usage = ("Usage 1: fwprog sys [bst|bld] [address]\r\nUsage 2: fwprog user [sys|dsp|rom|cal|prf] "
                         "[address]\r\nProgram the image at [address] into a partition\r\n")
         tables = "Init PBTBBT start.\r\nCrc32 start.\r\n"  # the table preparation comes before the words
-        cases = [  # line, output before the refusal, the refused word, usage line
-            ("readl 0x1ff700040", "", "0x1ff700040", read_usage),
-            ("readl abc", "", "abc", read_usage),
-            ("writel 0x100000040 5", "", "0x100000040", write_usage),
-            ("writel 0x1000000 0x112345678", "", "0x112345678", write_usage),
-            ("writel 0x1000000 zz", "", "zz", write_usage),
-            ("fwprog sys bld 0x1000000zz", tables, "0x1000000zz", fwprog_usage),
+        address = "Error: '%s' is not a 32-bit address.\r\n"
+        cases = [  # line, output before the refusal, the refusal line, usage line
+            ("readl 0x1ff700040", "", address % "0x1ff700040", read_usage),
+            ("readl abc", "", address % "abc", read_usage),
+            ("writel 0x100000040 5", "", address % "0x100000040", write_usage),
+            ("writel 0x1000000 zz", "", "Error: 'zz' is not a number.\r\n", write_usage),
+            ("fwprog sys bld 0x1000000zz", tables, address % "0x1000000zz", fwprog_usage),
         ]
-        out, _ = shell(dump, [case[0] for case in cases] + ["readl 0x1000000"])
-        for line, before, word, usage in cases:
+        out, _ = shell(dump, [case[0] for case in cases] + ["readl 0x1000000", "writel 0x1000004 0x112345678"])
+        for line, before, refusal, usage in cases:
             with self.subTest(line):
-                self.assertIn("vantboot> %s\r\n%sError: '%s' is not a 32-bit number.\r\n%s\r\nvantboot> "
-                              % (line, before, word, usage), out)
+                self.assertIn("vantboot> %s\r\n%s%s%s\r\nvantboot> " % (line, before, refusal, usage), out)
         # Nothing was read, written or programmed: the DRAM word keeps its cold-start value.
         self.assertNotIn("0xff700040:", out)
         self.assertIn("vantboot> readl 0x1000000\r\n0x01000000: 0xffffffff\r\n", out)
         self.assertNotIn("Program image to NAND flash", out)
+        # A value is stored as its low 32 bits.
+        self.assertIn("vantboot> writel 0x1000004 0x112345678\r\n0x01000004: 0x12345678\r\n", out)
         os.remove(dump)
 
     def test_long_line_is_processed_at_1023_characters(self):

@@ -52,27 +52,57 @@ protected:
         Header.Flag = Flag;
         Header.Magic = VANTA_IMG_MAGIC;
         memcpy(sim::dram() + Addr, &Header, sizeof(Header));
-        memcpy(sim::dram() + Addr + sizeof(Header), Body.data(), Len);
+        if (Len != 0) {
+            memcpy(sim::dram() + Addr + sizeof(Header), Body.data(), Len);
+        }
         return sim::dram() + Addr;
     }
 };
 
-TEST_F(BldFwProgTest, LayoutKeepsConfiguredBlockCountsAndLeavesTheUserMagicUnset)
+// Factory-bad patterns: inside spans, right after a span's last good block, at partition starts
+// (the user-table block included) and near the device end, where the table copies go.
+const std::vector<UINT32> kBadPatterns[] = {
+    {5, 63, 350},
+    {350, 429},
+    {430, 431, 543},
+    {1, 4, 100, 101, 144},
+    {60, 140, 188, 348, 428},
+    {4093, 4094, 4095},
+};
+
+bool SamePlace(const VANTA_PARTITION_ENTRY_s& A, const VANTA_PARTITION_ENTRY_s& B)
 {
-    sim::nand::mark_factory_bad(5);  // inside FW_UPDATER's span
-    FreshTables();
-    ASSERT_EQ(BldFwProgCreatePtb(), 0);
-    const VANTA_PARTITION_ENTRY_s& Fw = SysTable()->Entry[VANTA_SYS_PARTITION_FW_UPDATER];
-    EXPECT_EQ(Fw.StartBlkAddr, 4u);
-    EXPECT_EQ(Fw.BlkCount, 48u);  // the programmer's layout gives 49
-    EXPECT_EQ(SysTable()->Entry[VANTA_SYS_PARTITION_ARM_TRUST_FW].StartBlkAddr, 53u);
-    // The empty HYPERVISOR takes block 61 as its start, so SYS_SW moves on by one.
-    EXPECT_EQ(SysTable()->Entry[VANTA_SYS_PARTITION_HYPERVISOR].StartBlkAddr, 61u);
-    EXPECT_EQ(SysTable()->Entry[VANTA_SYS_PARTITION_HYPERVISOR].BlkCount, 0u);
-    EXPECT_EQ(UserTable()->Entry[VANTA_USER_PARTITION_SYS_SOFTWARE].StartBlkAddr, 62u);
-    EXPECT_EQ(UserTable()->Entry[VANTA_USER_PARTITION_CALIBRATION_DATA].BlkCount, 20u);
-    EXPECT_EQ(UserTable()->PtbMagic, 0xFFFFFFFFu);
-    EXPECT_STREQ(reinterpret_cast<const char*>(UserTable()->Entry[1].PartitionName), "SYS_SW");
+    return A.StartBlkAddr == B.StartBlkAddr && A.BlkCount == B.BlkCount;
+}
+
+TEST_F(BldFwProgTest, ShellLayoutAndShellPlacedPartitionsEqualTheCreatedLayout)
+{
+    for (const auto& Bad : kBadPatterns) {
+        SCOPED_TRACE(::testing::PrintToString(Bad));
+        sim::nand::use_memory();
+        for (UINT32 Blk : Bad) {
+            sim::nand::mark_factory_bad(Blk);
+        }
+        FreshTables();
+        ASSERT_EQ(VantaRTSL_NandCreatePTB(), 0);
+        const VANTA_SYS_PARTITION_TABLE_s Sys = *SysTable();
+        const VANTA_USER_PARTITION_TABLE_s User = *UserTable();
+
+        BldClearPartTables();
+        ASSERT_EQ(BldFwProgCreatePtb(), 0);
+        EXPECT_EQ(0, memcmp(SysTable()->Entry, Sys.Entry, sizeof(Sys.Entry)));
+        EXPECT_EQ(0, memcmp(UserTable()->Entry, User.Entry, sizeof(User.Entry)));
+        EXPECT_EQ(UserTable()->PtbMagic, 0xFFFFFFFFu);
+
+        // Programmed from the shell one after the other, the partitions keep the created places.
+        ASSERT_EQ(VantaRTSL_NandWriteSysPartitionTable(NULL) | VantaRTSL_NandWriteUserPartitionTable(NULL), 0);
+        for (int Id = VANTA_USER_PARTITION_SYS_SOFTWARE; Id <= VANTA_USER_PARTITION_LINUX_ROOT_FS; Id++) {
+            ASSERT_EQ(BldFwProgUserPartition(Id, PlaceImage(0x1000000, 5000)), 0) << Id;
+            EXPECT_TRUE(SamePlace(UserTable()->Entry[Id], User.Entry[Id]))
+                << Id << ": " << UserTable()->Entry[Id].StartBlkAddr << "+" << UserTable()->Entry[Id].BlkCount
+                << " created " << User.Entry[Id].StartBlkAddr << "+" << User.Entry[Id].BlkCount;
+        }
+    }
 }
 
 TEST_F(BldFwProgTest, LayoutFailsWhenThePartitionsDoNotFitTheGoodBlocks)
@@ -118,6 +148,72 @@ TEST_F(BldFwProgTest, WriterRefusesEmptyRangesAndStopsAtTheDeviceEnd)
     EXPECT_EQ(sim::nand::counters().block_erases, 0u);
     // Three blocks are left before the device ends; the data needs four.
     EXPECT_EQ(BldFwProgWriteBlocks(Data.data(), static_cast<UINT32>(Data.size()), 4093, 100), -6);
+}
+
+TEST_F(BldFwProgTest, WriterSucceedsWhenOnlyABlockAfterTheDataFailsToErase)
+{
+    FreshTables();
+    std::vector<uint8_t> Data = Pattern(kBlockBytes, 4);
+    const struct {
+        const char* pLabel;
+        UINT32 FailingBlk;
+    } kCases[] = {{"the range's last block", 302}, {"a block between", 301}};
+    for (const auto& Case : kCases) {
+        SCOPED_TRACE(Case.pLabel);
+        sim::nand::clear_faults();
+        sim::nand::inject_erase_failure(Case.FailingBlk);
+        EXPECT_EQ(BldFwProgWriteBlocks(Data.data(), kBlockBytes, 300, 3), 0);
+        EXPECT_EQ(RawMain(FirstPage(300) + 63), std::vector<uint8_t>(Data.end() - 2048, Data.end()));
+        EXPECT_EQ(VantaRTSL_NandGetBlkMark(Case.FailingBlk), VANTA_NAND_BLK_RUNTIME_BAD);
+    }
+}
+
+TEST_F(BldFwProgTest, FailedPartitionNamesNoImageInDramOrOnFlash)
+{
+    ASSERT_EQ(BldFwProgInitPtbBbt(), 0);
+    ASSERT_EQ(BldFwProgUserPartition(VANTA_USER_PARTITION_SYS_DATA, PlaceImage(0x1000000, 300000)), 0);
+    ASSERT_EQ(BldFwProgSysPartition(VANTA_SYS_PARTITION_ARM_TRUST_FW, PlaceImage(0x1000000, 70000)), 0);
+    for (UINT32 Blk = 52; Blk < 348; Blk++) {  // ATF 52-59 and SYS_DATA 188-347 among them
+        sim::nand::inject_program_failure(Blk);
+    }
+    EXPECT_EQ(BldFwProgUserPartition(VANTA_USER_PARTITION_SYS_DATA, PlaceImage(0x1000000, 300000)), -6);
+    EXPECT_EQ(BldFwProgSysPartition(VANTA_SYS_PARTITION_ARM_TRUST_FW, PlaceImage(0x1000000, 70000)), -6);
+    for (const VANTA_PARTITION_ENTRY_s* pEntry : {&UserTable()->Entry[VANTA_USER_PARTITION_SYS_DATA],
+                                                  &SysTable()->Entry[VANTA_SYS_PARTITION_ARM_TRUST_FW]}) {
+        EXPECT_EQ(pEntry->ActualByteSize, 0u);
+        EXPECT_EQ(pEntry->ImageCRC32, 0xFFFFFFFFu);
+    }
+    // The tables on flash say the same.
+    BldClearPartTables();
+    ASSERT_EQ(VantaRTSL_NandReadSysPartitionTable(NULL), 0);
+    ASSERT_EQ(VantaRTSL_NandReadUserPartitionTable(NULL), 0);
+    EXPECT_EQ(BldIsSysPtbValid() & BldIsUserPtbValid(), 1);
+    EXPECT_EQ(UserTable()->Entry[VANTA_USER_PARTITION_SYS_DATA].ActualByteSize, 0u);
+    EXPECT_EQ(SysTable()->Entry[VANTA_SYS_PARTITION_ARM_TRUST_FW].ActualByteSize, 0u);
+}
+
+TEST_F(BldFwProgTest, BootstrapIsZeroPaddedAndReadBack)
+{
+    ASSERT_EQ(BldFwProgInitPtbBbt(), 0);
+    UINT8* pImage = PlaceImage(0x1000000, 2000);
+    memset(pImage + VANTA_IMG_HEADER_SIZE + 2000, 0x5a, 4096);  // what follows the image in memory
+    ASSERT_EQ(BldFwProgSysPartition(VANTA_SYS_PARTITION_BOOTSTRAP, pImage), 0);
+    std::vector<uint8_t> Page0 = RawMain(0);
+    EXPECT_EQ(0, memcmp(Page0.data(), pImage + VANTA_IMG_HEADER_SIZE, 2000));
+    EXPECT_EQ(std::vector<uint8_t>(Page0.begin() + 2000, Page0.end()), std::vector<uint8_t>(48, 0));
+    EXPECT_EQ(RawMain(1), std::vector<uint8_t>(2048, 0));
+
+    // A page that reads back wrong fails the bootstrap; the system table stays on flash and
+    // names no bootstrap.
+    sim::nand::inject_silent_corruption(1);
+    EXPECT_NE(BldFwProgSysPartition(VANTA_SYS_PARTITION_BOOTSTRAP, pImage), 0);
+    EXPECT_NE(Console().find("check failed. <block 0, page 1>"), std::string::npos);
+    sim::nand::clear_faults();
+    BldClearPartTables();
+    ASSERT_EQ(VantaRTSL_NandReadSysPartitionTable(NULL), 0);
+    EXPECT_EQ(BldIsSysPtbValid(), 1);
+    EXPECT_EQ(SysTable()->Entry[VANTA_SYS_PARTITION_BOOTSTRAP].ActualByteSize, 0u);
+    EXPECT_EQ(SysTable()->Entry[VANTA_SYS_PARTITION_ARM_TRUST_FW].StartBlkAddr, 52u);
 }
 
 TEST_F(BldFwProgTest, ImageLongerThanThePartitionIsRefusedBeforeItsCrc)

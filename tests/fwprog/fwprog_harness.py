@@ -139,9 +139,10 @@ class Workspace:
             raise AssertionError("exit status %d, run end %r: %s" % (run.status, run.events, run.stderr))
         return run
 
-    def dump_info(self, *images):
+    def dump_info(self, *images, strict=True):
         """The reader's JSON report; images are (key, path) pairs of packed images the dump should
-        hold. A failed check (exit status 1) is in the report's checks_passed and problems."""
+        hold. strict: a failed check (exit status 1) fails the caller; otherwise it is left to the
+        caller in the report's checks_passed and problems."""
         args = [a for key, path in images for a in ("--image", key + "=" + path)]
         proc = subprocess.run([DUMP_READER, "--json"] + args + [self.nand], capture_output=True)
         if proc.returncode not in (0, 1):
@@ -150,6 +151,8 @@ class Workspace:
         if info["checks_passed"] != (proc.returncode == 0):
             raise AssertionError("dump reader exit status %d with checks_passed %r" % (proc.returncode,
                                                                                       info["checks_passed"]))
+        if strict and proc.returncode != 0:
+            raise AssertionError("dump reader checks failed: %r" % info["problems"])
         return info
 
     def read_main(self, block, page):

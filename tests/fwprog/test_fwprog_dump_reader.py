@@ -102,7 +102,7 @@ class DumpReader(unittest.TestCase):
         for label, craft, problem in cases:
             with self.subTest(label):
                 craft()
-                info = self.ws.dump_info()
+                info = self.ws.dump_info(strict=False)
                 self.doCleanups()
                 self.assertFalse(info["checks_passed"])
                 self.assertIn(problem, info["problems"])
@@ -123,7 +123,7 @@ class DumpReader(unittest.TestCase):
         for label, craft, (data, state) in cases:
             with self.subTest(label):
                 craft()
-                info = self.ws.dump_info(*self.images)
+                info = self.ws.dump_info(*self.images, strict=False)
                 self.doCleanups()
                 self.assertFalse(info["checks_passed"])
                 self.assertEqual((partition(info, "pba")["data"], info["device_tree"]["state"]), (data, state))

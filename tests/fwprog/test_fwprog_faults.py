@@ -1,5 +1,7 @@
 """Images that fail their checks, bad blocks met while programming, partitions that run out of
 good blocks, the device tree step and failing table writes."""
+import os
+import struct
 import sys
 import unittest
 import zlib
@@ -190,6 +192,50 @@ class DeviceTree(FwProgTest):
                 self.expect_result(run, "lnx", -2, payload)
                 kernel = payload.bodies["lnx"]
                 self.assertEqual(self.ws.read_data(427, BLOCK_DATA), kernel[-BLOCK_DATA:])
+
+
+    def test_device_tree_without_kernel_goes_into_the_kernel_span(self):
+        first = self.ws.payload()
+        self.ws.run_fwprog(first)
+        cases = [  # label, dump before the run
+            ("programmed device", "keep"),
+            ("fresh device", "fresh"),
+        ]
+        for label, before in cases:
+            with self.subTest(label):
+                if before == "fresh":
+                    os.remove(self.ws.nand)
+                payload = self.ws.payload(dtb=device_tree(version=18))
+                run = self.ws.run_fwprog(payload, keys=["dtb"])
+                text = run.text()
+                self.assertIn("\r\nDTB found in firmware!\r\n\rProgram DTB to the last block .\r\n", text)
+                self.assertIn("\rLINUX_Kernel program ok\r\n\r\n", text)
+                self.assertIn("\r%-26s: SUCCESS\r\n" % "LINUX_Kernel", text)
+                self.assertIn("\r- Program Terminated: SUCCESS -\r\n", text)
+                dtb = payload.bodies["dtb"]
+                self.assertEqual(self.ws.read_data(427, len(dtb)), dtb)
+                info = self.ws.dump_info()
+                if before == "keep":  # the kernel itself is untouched
+                    self.assertEqual(partition(info, "lnx")["actual_size"], len(first.bodies["lnx"]))
+                    self.assertEqual(partition(info, "lnx")["data"], "ok")
+
+    def test_device_tree_without_kernel_span_is_refused(self):
+        self.ws.run_fwprog(self.ws.payload(), keys=["atf"])
+        # A user table whose kernel partition has no blocks.
+        with open(self.ws.nand, "r+b") as f:
+            f.seek(PAGES_PER_BLOCK * (2048 + 64))
+            table = bytearray(f.read(2048))
+            struct.pack_into("<I", table, 20 + 4 * 64 + 40, 0)
+            struct.pack_into("<I", table, 1228, zlib.crc32(bytes(table[:1228])))
+            f.seek(PAGES_PER_BLOCK * (2048 + 64))
+            f.write(table)
+        payload = self.ws.payload()
+        run = self.ws.run_fwprog(payload, keys=["dtb"])
+        text = run.text()
+        self.assertIn("\r\nDTB without kernel image: the table has no LINUX_Kernel partition to hold it!\r\n", text)
+        self.assertNotIn("Program DTB", text)
+        self.assertIn("\r- Program Terminated: FAIL -\r\n", text)
+        self.assertEqual(run.result["flag"][9] >> 24, 2)
 
 
 class TableWriteFailures(FwProgTest):

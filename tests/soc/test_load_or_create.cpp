@@ -277,6 +277,7 @@ TEST_F(LoadOrCreate, AnUnreadableUserTableIsLaidOutAgainOverTheStoredBadBlockTab
         StoreTablesWithAMark();
         PowerCycle();
         sim::nand::inject_ecc_error(FirstPage(1));
+        memset(Bbt(), 0x55, VANTA_NAND_BBT_BYTE_SIZE);  // DRAM as it comes up: no block looks good
         sim::nand::reset_counters();
         VantaRTSL_NandSetWritePtbFlag(Flag);
 
@@ -453,6 +454,22 @@ TEST_F(VendorData, ATableWriteMakesTheCopiesFirstWhenTheyAreMissing)
     EXPECT_TRUE(VendorPagesHold(FirstPage(4095) + 1));
     EXPECT_TRUE(VendorPagesHold(FirstPage(4094) + 1));
     EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD);
+}
+
+TEST_F(VendorData, ErasingThePartitionErasesTheCopiesToo)
+{
+    ASSERT_EQ(VantaRTSL_NandErasePartition(1, VANTA_USER_PARTITION_VENDOR_DATA), 0);
+
+    for (uint32_t Page : {kVendorPage, FirstPage(4095) + 1, FirstPage(4094) + 1}) {
+        EXPECT_TRUE(sim::nand::page_blank(Page) && sim::nand::page_blank(Page + 1)) << Page;
+    }
+    // Nothing brings the old pages back, not even a cut in the next table write.
+    ASSERT_EQ(VantaRTSL_NandWriteUserPartitionTable(NULL), 0);
+    sim::nand::erase_raw(1);
+    PowerCycle();
+    VantaRTSL_NandSetWritePtbFlag(1);
+    ASSERT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
+    EXPECT_TRUE(sim::nand::page_blank(kVendorPage) && sim::nand::page_blank(kVendorPage + 1));
 }
 
 TEST_F(VendorData, ACopyThatItsCheckPageDoesNotVouchForIsNotTaken)

@@ -161,13 +161,19 @@ TEST_F(NandBbt, CreationMovesACopyOffAWornBlock)
 
 TEST_F(NandBbt, CreationKeepsTheRuntimeMarksAndVersionOfAStoredCopy)
 {
-    SysTable()->NAND_SignaturePrimaryBBT = VANTA_NAND_BBT_SIGNATURE_PRIMARY;
-    SysTable()->NAND_SignatureMirrorBBT = VANTA_NAND_BBT_SIGNATURE_MIRROR;
-    VantaRTSL_NandSetBlkMark(600, VANTA_NAND_BLK_RUNTIME_BAD);
-    VantaRTSL_NandSetBlkMark(601, VANTA_NAND_BLK_RESERVED);
-    VantaRTSL_NandSetBlkMark(4095, VANTA_NAND_BLK_RUNTIME_BAD);  // the primary moved below it
-    ASSERT_EQ(VantaRTSL_NandUpdateBBT(7, 4093, 4094), 0);
-    sim::nand::mark_factory_bad(700);  // a factory mark the stored copy does not know
+    // Copies of version 7 that know two marks; the primary moved below its worn block 4095.
+    auto StoreCopies = [] {
+        sim::nand::use_memory();
+        sim::nand::clear_faults();
+        memset(Bbt(), 0xff, VANTA_NAND_BBT_BYTE_SIZE);
+        SysTable()->NAND_SignaturePrimaryBBT = VANTA_NAND_BBT_SIGNATURE_PRIMARY;
+        SysTable()->NAND_SignatureMirrorBBT = VANTA_NAND_BBT_SIGNATURE_MIRROR;
+        VantaRTSL_NandSetBlkMark(600, VANTA_NAND_BLK_RUNTIME_BAD);
+        VantaRTSL_NandSetBlkMark(601, VANTA_NAND_BLK_RESERVED);
+        VantaRTSL_NandSetBlkMark(4095, VANTA_NAND_BLK_RUNTIME_BAD);
+        ASSERT_EQ(VantaRTSL_NandUpdateBBT(7, 4093, 4094), 0);
+        sim::nand::mark_factory_bad(700);  // a factory mark the stored copies do not know
+    };
 
     struct Case {
         const char* What;
@@ -183,9 +189,20 @@ TEST_F(NandBbt, CreationKeepsTheRuntimeMarksAndVersionOfAStoredCopy)
              sim::nand::inject_ecc_error(FirstPage(4094));
          },
          false},
+        {"a stale primary left in the worn block",
+         [] {
+             // What the primary held before its block wore out: 600 and 601 still good.
+             std::vector<uint8_t> Old(2048, 0xff);
+             std::vector<uint8_t> Spare(64, 0xff);
+             Spare[kSigOffset] = kPrimarySig;
+             Spare[kVersionOffset] = 7;
+             sim::nand::erase_raw(4095);
+             sim::nand::program_raw(FirstPage(4095), Old.data(), Spare.data());
+         },
+         true},
     };
     for (const Case& c : Cases) {
-        sim::nand::clear_faults();
+        StoreCopies();
         c.Spoil();
         memset(Bbt(), 0x55, VANTA_NAND_BBT_BYTE_SIZE);
 

@@ -11,15 +11,22 @@
 #include "VantaRTSL_NAND.h"
 #include "VantaRTSL_NAND_BBM.h"
 #include "VantaRTSL_NAND_Partition.h"
+#include "VantaRTSL_NAND_Write.h"
 #include "VantaRTSL_UART.h"
 
 namespace {
 
-// Page buffers of the block writer: the read-back of one page, and the source of fill pages.
+// Page buffers of the block writer: the read-back of one page, and the source of fill pages
+// (a partial last page is copied in zero-padded).
 alignas(64) UINT8 FlashProgChkBuf[VANTA_FWPROG_PAGE_BUF_SIZE];
 alignas(64) UINT8 FlashProgZeroBuf[VANTA_FWPROG_PAGE_BUF_SIZE];
-// The bootstrap padded with zeros to its two pages, so that no byte after it is programmed.
-alignas(64) UINT8 FlashProgBstBuf[VANTA_FWPROG_BST_MAX_SIZE];
+
+void ShowProgress(UINT32 Percent)
+{
+    VantaRTSL_UartPrintf("\r\033[A\033[32C\033[0K%3u%%\r\n", Percent);
+}
+
+const VANTA_NAND_WRITER_s FlashProgWriter = {FlashProgChkBuf, FlashProgZeroBuf, ShowProgress, 1U};
 
 UINT32 PageSize()
 {
@@ -47,37 +54,10 @@ int AfterTableWrite(int Rc, int WriteRc)
     return (WriteRc != 0) ? ((WriteRc < 0) ? WriteRc : -1) : Rc;
 }
 
-// Programs and verifies one block from pRaw + *pOffset (data while it lasts, then zero pages).
-// Offset and AllWritten advance only when the whole block is good; false when the block failed.
-bool ProgramBlock(UINT32 Blk, UINT8* pRaw, UINT32 RawSize, UINT32* pOffset, bool* pAllWritten)
+// An image into the span of a system or user entry, which names no image on flash meanwhile.
+int WriteImage(int PartFlag, UINT32 PartID, UINT8* pImage)
 {
-    UINT32 Offset = *pOffset;
-    bool AllWritten = *pAllWritten;
-
-    for (UINT32 Page = 0; Page < BlockPages(); Page++) {
-        UINT32 PageAddr = Blk * BlockPages() + Page;
-        UINT8* pSrc = AllWritten ? FlashProgZeroBuf : (pRaw + Offset);
-
-        if (VantaRTSL_NandProgram(PageAddr, 1, pSrc, NULL) != 0) {
-            VantaRTSL_UartPrintf("program failed. <block %d, page %d>\r\n", Blk, Page);
-            return false;
-        }
-        if (VantaRTSL_NandRead(PageAddr, 1, FlashProgChkBuf, NULL) != 0) {
-            VantaRTSL_UartPrintf("read failed. <block %d, page %d>\r\n", Blk, Page);
-            return false;
-        }
-        if (memcmp(pSrc, FlashProgChkBuf, PageSize()) != 0) {
-            VantaRTSL_UartPrintf("check failed. <block %d, page %d>\r\n", Blk, Page);
-            return false;
-        }
-        if (!AllWritten) {
-            Offset += PageSize();
-            AllWritten = (Offset >= RawSize);
-        }
-    }
-    *pOffset = Offset;
-    *pAllWritten = AllWritten;
-    return true;
+    return VantaRTSL_NandWritePartImage(PartFlag, PartID, Body(pImage), Header(pImage)->ImgLen, &FlashProgWriter);
 }
 
 // The block that holds the last byte of a partition's data, as the block writer placed it in
@@ -100,7 +80,7 @@ int LastDataBlock(UINT32 StartBlk, UINT32 NumBlks, UINT32 DataSize)
 // image checks and whose body the kernel can boot with; else a negative code.
 int CheckDeviceTree()
 {
-    if (begin_dtb_image == 0U || end_dtb_image <= begin_dtb_image) {
+    if (begin_dtb_image == 0U || end_dtb_image < begin_dtb_image + VANTA_IMG_HEADER_SIZE) {
         return -2;
     }
     return FlashFwProg_ValidateDeviceTree(VantaAddr<UINT8>(begin_dtb_image), end_dtb_image - begin_dtb_image);
@@ -140,13 +120,7 @@ int ProgramBootstrap(UINT8* pImage)
         VantaRTSL_UartPrintf("\rBST length is bigger than 4KB\r\n");
         return -2;
     }
-    int Rc = VantaRTSL_NandEraseBlock(0);
-    if (Rc != 0) {
-        return Rc;
-    }
-    memset(FlashProgBstBuf, 0, sizeof(FlashProgBstBuf));
-    memcpy(FlashProgBstBuf, Body(pImage), ImgLen);
-    Rc = VantaRTSL_NandProgram(0, VantaDivU32(VANTA_FWPROG_BST_MAX_SIZE, PageSize()), FlashProgBstBuf, NULL);
+    int Rc = VantaRTSL_NandWriteBootstrap(Body(pImage), ImgLen, &FlashProgWriter);
     if (Rc != 0) {
         VantaRTSL_UartPrintf("\r\033[A\033[32C\033[0K  0%%\r\n");
         return Rc;
@@ -165,7 +139,7 @@ int ProgramFwUpdater(UINT8* pImage)
         VantaRTSL_UartPrintf("\r%s length is bigger than partition size\r\n", pEntry->PartitionName);
         return -2;
     }
-    int Rc = VantaFlashFwProg_NandProgram(Body(pImage), pHeader->ImgLen, pEntry->StartBlkAddr, pEntry->BlkCount);
+    int Rc = WriteImage(0, VANTA_SYS_PARTITION_FW_UPDATER, pImage);
     if (Rc < 0) {
         return Rc;
     }
@@ -182,45 +156,7 @@ extern "C" {
 
 int VantaFlashFwProg_NandProgram(UINT8* pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32 NumBlks)
 {
-    UINT32 Offset = 0;
-    bool AllWritten = false;
-
-    for (UINT32 Blk = StartBlk; Blk - StartBlk < NumBlks && Blk < _VantaRTSL_NandCtrl.TotalNumBlk; Blk++) {
-        int Mark = VantaRTSL_NandGetBlkMark(Blk);
-        if (Mark == VANTA_NAND_BLK_FACTORY_BAD) {
-            VantaRTSL_UartPrintf("initial bad block.<block %d>\r\n Try next block...\r\n", Blk);
-            continue;
-        }
-        if (Mark == VANTA_NAND_BLK_RUNTIME_BAD) {
-            VantaRTSL_UartPrintf("runtime bad block <block %d>...\r\n", Blk);
-            VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_GOOD);
-        }
-        if (VantaRTSL_NandEraseBlock(Blk) != 0) {
-            VantaRTSL_UartPrintf("erase failed. <block %d> Try next block...\r\n", Blk);
-            VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_RUNTIME_BAD);
-            continue;
-        }
-        if (AllWritten) {
-            continue;  // after the data the blocks of the range are only erased
-        }
-        if (!ProgramBlock(Blk, pRaw, RawSize, &Offset, &AllWritten)) {
-            VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_RUNTIME_BAD);
-            VantaRTSL_UartPrintf("late developed bad block. <block %d>\r\n", Blk);
-            continue;
-        }
-        VantaRTSL_UartPrintf("\r\033[A\033[32C\033[0K%3u%%\r\n",
-                             (Offset >= RawSize) ? 100U : VantaDivU32(Offset, VantaDivU32(RawSize, 100U)));
-    }
-
-    int BbtRc = VantaRTSL_NandUpdateBBT(_VantaRTSL_NandCtrl.BbtVersion, _pVantaRTSL_NandUserPartTable->NAND_BlkAddrPrimaryBBT,
-                                        _pVantaRTSL_NandUserPartTable->NAND_BlkAddrMirrorBBT);
-    if (BbtRc != 0) {
-        VantaRTSL_UartPrintf("VantaRTSL_NandUpdateBBT FAIL");
-    }
-    if (!AllWritten) {
-        return -6;
-    }
-    return AfterTableWrite(0, BbtRc);
+    return VantaRTSL_NandWriteBlocks(pRaw, RawSize, StartBlk, NumBlks, &FlashProgWriter);
 }
 
 int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, UINT32 Len)
@@ -244,7 +180,7 @@ int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, UINT32 Len)
     if (PartID == VANTA_SYS_PARTITION_BOOTSTRAP) {
         Rc = ProgramBootstrap(pImage);
     } else {
-        Rc = VantaFlashFwProg_NandProgram(Body(pImage), pHeader->ImgLen, pEntry->StartBlkAddr, pEntry->BlkCount);
+        Rc = WriteImage(0, static_cast<UINT32>(PartID), pImage);
     }
     if (Rc < 0) {
         return Rc;
@@ -269,8 +205,8 @@ int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, UINT32 Len)
                                                ? &_pVantaRTSL_NandSysPartTable->Entry[VANTA_SYS_PARTITION_HYPERVISOR]
                                                : &pTable->Entry[PartID - 1];
 
-    int StartBlk = VantaRTSL_NandFindGoodBlkForward(pPrev->StartBlkAddr + pPrev->BlkCount);
-    if (StartBlk < 0) {
+    UINT32 Cursor = pPrev->StartBlkAddr + pPrev->BlkCount;
+    if (VantaRTSL_NandFindGoodBlkForward(Cursor) < 0) {
         return -1;
     }
     VantaRTSL_UartPrintf("\rProgram image to NAND flash ...\r\n");
@@ -279,24 +215,12 @@ int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, UINT32 Len)
         return -2;
     }
 
-    // Place the partition; its image size is stored only once the image is on flash, so
-    // that no reader takes a half-written image for a whole one.
-    pEntry->StartBlkAddr = static_cast<UINT32>(StartBlk);
-    pEntry->ByteCount = pConfig->ByteCount;
-    pEntry->ActualByteSize = 0;
-    pEntry->BlkCount = VantaCeilDivU32(pEntry->ByteCount, _pVantaRTSL_NandSysPartTable->BlkByteSize);
-    UINT32 GoodPassed = 0;
-    for (UINT32 Blk = pEntry->StartBlkAddr + 1U;
-         Blk < _VantaRTSL_NandCtrl.TotalNumBlk && GoodPassed + 1U < pEntry->BlkCount; Blk++) {
-        if (VantaRTSL_NandGetBlkMark(Blk) == VANTA_NAND_BLK_GOOD) {
-            GoodPassed++;
-        } else {
-            pEntry->BlkCount++;
-        }
+    // The layout's placement after the predecessor as it stands now.
+    int Rc = VantaRTSL_NandPlaceUserPartition(static_cast<UINT32>(PartID), Cursor);
+    if (Rc != 0) {
+        return Rc;
     }
-
-    int Rc = VantaFlashFwProg_NandProgram(Body(const_cast<UINT8*>(pImage)), pHeader->ImgLen, pEntry->StartBlkAddr,
-                                          pEntry->BlkCount);
+    Rc = WriteImage(1, static_cast<UINT32>(PartID), pImage);
     if (Rc >= 0) {
         pEntry->ActualByteSize = pHeader->ImgLen;
         pEntry->Attribute = pConfig->Attribute;
@@ -316,6 +240,19 @@ int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, UINT32 Len)
     }
     int DtbRc = ProgramDeviceTree(pEntry, pConfig->ByteCount, pHeader->ImgLen, Rc >= 0);
     return (Rc < 0) ? Rc : DtbRc;
+}
+
+int VantaFwProg_ProgramDeviceTreeOnly(void)
+{
+    const VANTA_PARTITION_ENTRY_s* pEntry = &_pVantaRTSL_NandUserPartTable->Entry[VANTA_USER_PARTITION_LINUX_KERNEL];
+    const VANTA_PARTITION_CONFIG_s* pConfig = &_VantaRTSL_NandCtrl.pUserPartConfig[VANTA_USER_PARTITION_LINUX_KERNEL];
+    UINT64 End = static_cast<UINT64>(pEntry->StartBlkAddr) + pEntry->BlkCount;
+    if (pEntry->BlkCount == 0U || pEntry->StartBlkAddr == 0U || End > _VantaRTSL_NandCtrl.TotalNumBlk) {
+        VantaRTSL_UartPrintf("\r\nDTB without kernel image: the table has no %s partition to hold it!\r\n\r\n",
+                             pConfig->pPartitionName);
+        return -2;
+    }
+    return ProgramDeviceTree(pEntry, pConfig->ByteCount, pEntry->ActualByteSize, pEntry->ActualByteSize != 0U);
 }
 
 void VantaFlashFwProg_SetPloadInfo(void)

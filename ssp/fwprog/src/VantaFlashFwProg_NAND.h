@@ -10,14 +10,18 @@
 #define VANTA_FWPROG_PAGE_BUF_SIZE 2048U     // one page of the board's device
 
 extern "C" {
-// Writes RawSize bytes from pRaw into the good blocks of StartBlk .. StartBlk + NumBlks - 1
-// (blocks beyond the device are not addressed): 0 when all data is written and verified, -6
-// when the blocks ran out, or the bad block table write's code when only that failed.
+// The NAND library's block writer (VantaRTSL_NandWriteBlocks) with the programmer's buffers
+// and console: 0 when all data is written and verified, -6 when the blocks ran out, or the bad
+// block table write's code when only that failed.
 int VantaFlashFwProg_NandProgram(UINT8* pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32 NumBlks);
 
 // pImage is the image's header, its body follows; Len (the payload region) is not used.
 int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, UINT32 Len);
 int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, UINT32 Len);
+
+// A device tree without a kernel image goes into the last block of the kernel partition the
+// table already has (a block that holds no kernel data); -2 with a message when there is none.
+int VantaFwProg_ProgramDeviceTreeOnly(void);
 
 void VantaFlashFwProg_SetPloadInfo(void);
 }

@@ -185,31 +185,50 @@ bool ReadCopyIsTable(UINT32 BlkAddr)
     return MarkIn(pTable, BlkAddr) == VANTA_NAND_BLK_GOOD;
 }
 
-// Looks for a stored copy where copies live, among the last good blocks of the device: the
-// highest primary, else the highest mirror. Its block, with the copy in the work buffers, or
-// -1 when there is none. *pPrimary tells which copy it is.
+// Looks for a stored copy where copies live, among the last good blocks of the device. A copy
+// that another copy found there marks bad is stale: its block wore out and the copy moved on,
+// so its content is older. Of the rest the highest primary is taken, else the highest mirror.
+// Its block, with the copy in the work buffers, or -1 when there is none. *pPrimary tells
+// which copy it is.
 int FindStoredCopy(bool* pPrimary)
 {
-    int Found[2] = {-1, -1};  // primary, mirror
+    int Found[kCopySearchGoodBlks];
+    bool Primary[kCopySearchGoodBlks];
+    UINT32 NumFound = 0;
     UINT32 Searched = 0;
     for (int Blk = VantaRTSL_NandFindGoodBlkBackward(_VantaRTSL_NandCtrl.TotalNumBlk - 1U);
          Blk > 0 && Searched < kCopySearchGoodBlks;
          Blk = VantaRTSL_NandFindGoodBlkBackward(static_cast<UINT32>(Blk) - 1U), Searched++) {
         UINT8 Signature;
-        bool Read = ReadCopyPages(static_cast<UINT32>(Blk), &Signature) == 0;
-        for (int Which = 0; Which < 2; Which++) {
-            if (Read && Found[Which] < 0 && Signature == CopySignature(Which == 0) &&
-                ReadCopyIsTable(static_cast<UINT32>(Blk))) {
-                Found[Which] = Blk;
+        if (ReadCopyPages(static_cast<UINT32>(Blk), &Signature) == 0 &&
+            (Signature == CopySignature(true) || Signature == CopySignature(false)) &&
+            ReadCopyIsTable(static_cast<UINT32>(Blk))) {
+            Found[NumFound] = Blk;
+            Primary[NumFound] = Signature == CopySignature(true);
+            NumFound++;
+        }
+    }
+    bool Stale[kCopySearchGoodBlks] = {};
+    for (UINT32 i = 0; i < NumFound; i++) {
+        UINT8 Signature;
+        if (ReadCopyPages(static_cast<UINT32>(Found[i]), &Signature) != 0) {
+            continue;
+        }
+        for (UINT32 j = 0; j < NumFound; j++) {
+            if (MarkIn(_VantaRTSL_FioCtrl.pWorkBufMain, static_cast<UINT32>(Found[j])) != VANTA_NAND_BLK_GOOD) {
+                Stale[j] = true;
             }
         }
     }
-    *pPrimary = Found[0] >= 0;
-    int Blk = *pPrimary ? Found[0] : Found[1];
-    if (Blk < 0 || ReadCopy(static_cast<UINT32>(Blk), *pPrimary) != 0) {
-        return -1;
+    for (int Want = 1; Want >= 0; Want--) {
+        for (UINT32 i = 0; i < NumFound; i++) {
+            if (!Stale[i] && Primary[i] == (Want == 1) && ReadCopy(static_cast<UINT32>(Found[i]), Primary[i]) == 0) {
+                *pPrimary = Primary[i];
+                return Found[i];
+            }
+        }
     }
-    return Blk;
+    return -1;
 }
 
 // Takes the copy in the work buffers as the DRAM table and its version.
@@ -334,6 +353,8 @@ int VantaRTSL_NandRecoverBBT(void)
     if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL || !CopyFitsWorkBuffers() || _VantaRTSL_NandCtrl.TotalNumBlk == 0U) {
         return -1;
     }
+    // Whatever DRAM holds says nothing yet: every block is searched as if it were good.
+    memset(_pVantaRTSL_NandBadBlkTable, 0xff, VANTA_NAND_BBT_BYTE_SIZE);
     bool Primary;
     int Blk = FindStoredCopy(&Primary);
     if (Blk < 0) {

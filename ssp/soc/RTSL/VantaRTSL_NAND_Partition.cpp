@@ -124,6 +124,16 @@ int ReadVendorDataKeepingACopy(UINT8* pVendor)
     return Rval;
 }
 
+// Stores a fresh CRC32 in the user table and programs its pages at FirstPage, built at the
+// start of the main work buffer.
+int ProgramUserTable(VANTA_USER_PARTITION_TABLE_s* pTable, UINT32 FirstPage)
+{
+    UINT8* pTablePage = _VantaRTSL_FioCtrl.pWorkBufMain;
+    pTable->CRC32 = VantaUtility_Crc32(pTable, VANTA_NAND_USER_PTB_CRC_SIZE);
+    BuildTablePages(pTablePage, _VantaRTSL_NandCtrl.UserPtblPageCount, pTable, sizeof(*pTable));
+    return VantaRTSL_NandProgram(FirstPage, _VantaRTSL_NandCtrl.UserPtblPageCount, pTablePage, NULL);
+}
+
 // A table just read into pPage becomes the DRAM copy, and the caller's record unless the
 // caller passed the page itself.
 void KeepReadTable(void* pDram, void* pCaller, const UINT8* pPage, UINT32 TableBytes)
@@ -246,9 +256,7 @@ int VantaRTSL_NandWriteUserPartitionTable(VANTA_USER_PARTITION_TABLE_s* pUserPar
             return Rval;
         }
     }
-    pTable->CRC32 = VantaUtility_Crc32(pTable, VANTA_NAND_USER_PTB_CRC_SIZE);
-    BuildTablePages(pTablePage, TablePages, pTable, sizeof(*pTable));
-    Rval = VantaRTSL_NandProgram(FirstPage, TablePages, pTablePage, NULL);
+    Rval = ProgramUserTable(pTable, FirstPage);
     if (Rval != 0) {
         return Rval;
     }
@@ -312,4 +320,17 @@ int VantaRTSL_NandProgramVendorCopy(UINT32 BlkAddr, UINT8* pBuf)
     memcpy(pCheck, Check, sizeof(Check));
     return VantaRTSL_NandProgram(BlkAddr * pDev->BlockPageSize + _VantaRTSL_NandCtrl.BbtPageCount, VendorPages + 1U,
                                  pBuf, NULL);
+}
+
+int VantaRTSL_NandProgramUserTablePages(void)
+{
+    const VANTA_NAND_DEV_INFO_s* pDev = _VantaRTSL_NandCtrl.pNandDevInfo;
+    if (pDev == NULL) {
+        return -1;
+    }
+    UINT32 BlkAddr = _pVantaRTSL_NandSysPartTable->BlkAddrUserPTB;
+    if (!UserTableBlkIsValid(BlkAddr) || !UserBlkPagesFit()) {
+        return -1;
+    }
+    return ProgramUserTable(_pVantaRTSL_NandUserPartTable, BlkAddr * pDev->BlockPageSize);
 }

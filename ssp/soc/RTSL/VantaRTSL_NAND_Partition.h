@@ -145,6 +145,9 @@ int VantaRTSL_NandReadVendorData(UINT8* pBuf);
 // Programs the vendor pages at pBuf and their check page behind the table pages of the bad
 // block table copy in block BlkAddr (pBuf has room for the check page).
 int VantaRTSL_NandProgramVendorCopy(UINT32 BlkAddr, UINT8* pBuf);
+// Programs the DRAM user table, with a fresh CRC32, into the table pages of its erased block:
+// an intact table beside erased vendor pages says that they were erased on purpose.
+int VantaRTSL_NandProgramUserTablePages(void);
 
 // Layout, load-or-create and erase. A non-zero write flag makes the load-or-create step
 // write freshly created partition tables to flash.
@@ -162,6 +165,19 @@ int VantaRTSL_NandSysPtbIsUsable(const VANTA_SYS_PARTITION_TABLE_s* pSysPartTabl
 // 1 when the block is block 0, the user table's block or inside a partition of the DRAM tables.
 int VantaRTSL_NandBlkIsInPartition(UINT32 BlkAddr);
 void VantaRTSL_NandFillPartEntry(VANTA_PARTITION_ENTRY_s* pEntry, const VANTA_PARTITION_CONFIG_s* pConfig);
+// Places a filled entry (PartFlag 0: system, else user) at the first good block from *pCursor,
+// the layout's one placement rule: an empty user partition gets start 0 and 0 blocks, an FTL
+// user partition its spare blocks, and the span grows by the bad blocks met after its start
+// until BlkCount good blocks are passed; *pCursor moves behind the last of them (an empty
+// partition leaves it). 0, -1 when no good block is left for the start, -6 when the device ends
+// inside the partition.
+int VantaRTSL_NandPlacePartition(int PartFlag, VANTA_PARTITION_ENTRY_s* pEntry, UINT32* pCursor);
+// Re-places user entry PartID from its configuration row (size, attribute) at Cursor, as the
+// programs do before writing an image; the DRAM entry changes only when the partition fits, so
+// no table write stores a span that was not placed whole. The placement's result.
+int VantaRTSL_NandPlaceUserPartition(UINT32 PartID, UINT32 Cursor);
+// The image fields of an entry that holds no image: size 0, status and CRC 0xFFFFFFFF.
+void VantaRTSL_NandClearPartImage(VANTA_PARTITION_ENTRY_s* pEntry);
 int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID);
 
 // Readers. PartFlag 0 selects the system table, any other value the user table.

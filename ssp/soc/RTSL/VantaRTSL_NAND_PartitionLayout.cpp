@@ -17,40 +17,6 @@ UINT32 WritePtbFlag = 0;
 // anew (not on a device without tables).
 UINT32 PtbRecreated = 0;
 
-// Places the entry at the first good block from *pCursor and grows BlkCount by the bad blocks
-// met until BlkCount good blocks are passed; the cursor moves behind the last of them. A
-// partition of 0 blocks leaves the cursor where it is. -1 when no start block is found or the
-// device ends inside the partition.
-int PlaceEntry(VANTA_PARTITION_ENTRY_s* pEntry, UINT32* pCursor)
-{
-    int Start = VantaRTSL_NandFindGoodBlkForward(*pCursor);
-    if (Start < 0) {
-        return -1;
-    }
-    pEntry->StartBlkAddr = static_cast<UINT32>(Start);
-    if (pEntry->BlkCount == 0U) {
-        return 0;
-    }
-    UINT32 GoodLeft = pEntry->BlkCount - 1U;
-    UINT32 NotGood = 0;
-    UINT32 Blk = pEntry->StartBlkAddr;
-    while (GoodLeft > 0U) {
-        Blk++;
-        if (Blk >= _VantaRTSL_NandCtrl.TotalNumBlk) {
-            pEntry->BlkCount += NotGood;
-            return -1;
-        }
-        if (VantaRTSL_NandGetBlkMark(Blk) == VANTA_NAND_BLK_GOOD) {
-            GoodLeft--;
-        } else {
-            NotGood++;
-        }
-    }
-    pEntry->BlkCount += NotGood;
-    *pCursor = Blk + 1U;
-    return 0;
-}
-
 // Lays out user entries 1 .. from the cursor; 0 also when the device is full after a
 // partition (the later entries keep their fill bytes).
 int LayOutUserFromCursor(UINT32 Cursor)
@@ -64,17 +30,8 @@ int LayOutUserFromCursor(UINT32 Cursor)
     for (UINT32 Id = 1; Id < VANTA_NUM_USER_PARTITION; Id++) {
         VANTA_PARTITION_ENTRY_s* pEntry = &pUser->Entry[Id];
         VantaRTSL_NandFillPartEntry(pEntry, &_VantaRTSL_NandCtrl.pUserPartConfig[Id]);
-        if (pEntry->ByteCount == 0U) {
-            // An empty user partition has no place at all.
-            pEntry->BlkCount = 0;
-            pEntry->StartBlkAddr = 0;
-        } else {
-            if (pEntry->Attribute.Bits.FTL != 0U) {
-                pEntry->BlkCount += VantaRTSL_NandFtlGetNumReservedBlk(static_cast<int>(pEntry->BlkCount));
-            }
-            if (PlaceEntry(pEntry, &Cursor) != 0) {
-                return -1;
-            }
+        if (VantaRTSL_NandPlacePartition(1, pEntry, &Cursor) != 0) {
+            return -1;
         }
         if (Cursor >= TotalNumBlk) {
             return 0;
@@ -96,7 +53,7 @@ int LayOutFromCursor(UINT32 Cursor)
     for (UINT32 Id = 1; Id < VANTA_NUM_SYS_PARTITION; Id++) {
         VANTA_PARTITION_ENTRY_s* pEntry = &pSys->Entry[Id];
         VantaRTSL_NandFillPartEntry(pEntry, &_VantaRTSL_NandCtrl.pSysPartConfig[Id]);
-        if (PlaceEntry(pEntry, &Cursor) != 0) {
+        if (VantaRTSL_NandPlacePartition(0, pEntry, &Cursor) != 0) {
             return -1;
         }
         if (Cursor >= TotalNumBlk) {
@@ -149,9 +106,9 @@ bool SpansOverlap(const VANTA_PARTITION_ENTRY_s* pA, const VANTA_PARTITION_ENTRY
 }
 
 // Entries 0 .. Count - 1: each inside the device, none over another, none over one of the
-// reserved blocks (block 0 holds the bootstrap and the system table, then the user table's
-// block and the bad block table's copies) except the entry that Owner names for the first
-// of them. OwnerOfFirst -1: no entry owns it.
+// reserved blocks (block 0 with the bootstrap and the system table, the user table's block,
+// the bad block table's copies; a negative address reserves nothing). Only entry
+// OwnerOfFirst may hold the first reserved block.
 bool EntriesAreSound(const VANTA_PARTITION_ENTRY_s* pEntry, UINT32 Count, const INT64* pReserved, UINT32 NumReserved,
                      int OwnerOfFirst)
 {
@@ -370,6 +327,72 @@ void VantaRTSL_NandFillPartEntry(VANTA_PARTITION_ENTRY_s* pEntry, const VANTA_PA
     pEntry->BlkCount = VantaCeilDivU32(pConfig->ByteCount, _VantaRTSL_NandCtrl.BlkByteSize);
 }
 
+int VantaRTSL_NandPlacePartition(int PartFlag, VANTA_PARTITION_ENTRY_s* pEntry, UINT32* pCursor)
+{
+    if (PartFlag != 0 && pEntry->ByteCount == 0U) {
+        // An empty user partition has no place at all.
+        pEntry->BlkCount = 0;
+        pEntry->StartBlkAddr = 0;
+        return 0;
+    }
+    if (PartFlag != 0 && pEntry->Attribute.Bits.FTL != 0U) {
+        pEntry->BlkCount += VantaRTSL_NandFtlGetNumReservedBlk(static_cast<int>(pEntry->BlkCount));
+    }
+    int Start = VantaRTSL_NandFindGoodBlkForward(*pCursor);
+    if (Start < 0) {
+        return -1;
+    }
+    pEntry->StartBlkAddr = static_cast<UINT32>(Start);
+    if (pEntry->BlkCount == 0U) {
+        return 0;  // an empty system partition: the next one begins at the same block
+    }
+    // A bad block where the partition would start belongs to no partition; the bad blocks met
+    // after the start until BlkCount good blocks are passed belong to the span.
+    UINT32 GoodLeft = pEntry->BlkCount - 1U;
+    UINT32 NotGood = 0;
+    UINT32 Blk = pEntry->StartBlkAddr;
+    while (GoodLeft > 0U) {
+        Blk++;
+        if (Blk >= _VantaRTSL_NandCtrl.TotalNumBlk) {
+            pEntry->BlkCount += NotGood;
+            return -6;
+        }
+        if (VantaRTSL_NandGetBlkMark(Blk) == VANTA_NAND_BLK_GOOD) {
+            GoodLeft--;
+        } else {
+            NotGood++;
+        }
+    }
+    pEntry->BlkCount += NotGood;
+    *pCursor = Blk + 1U;
+    return 0;
+}
+
+int VantaRTSL_NandPlaceUserPartition(UINT32 PartID, UINT32 Cursor)
+{
+    VANTA_PARTITION_ENTRY_s* pEntry = VantaRTSL_NandGetPartEntry(1, PartID);
+    if (pEntry == NULL) {
+        return -1;
+    }
+    const VANTA_PARTITION_CONFIG_s* pConfig = &_VantaRTSL_NandCtrl.pUserPartConfig[PartID];
+    VANTA_PARTITION_ENTRY_s Placed = *pEntry;
+    Placed.ByteCount = pConfig->ByteCount;
+    Placed.Attribute = pConfig->Attribute;
+    Placed.BlkCount = VantaCeilDivU32(pConfig->ByteCount, _pVantaRTSL_NandSysPartTable->BlkByteSize);
+    int Rc = VantaRTSL_NandPlacePartition(1, &Placed, &Cursor);
+    if (Rc == 0) {
+        *pEntry = Placed;
+    }
+    return Rc;
+}
+
+void VantaRTSL_NandClearPartImage(VANTA_PARTITION_ENTRY_s* pEntry)
+{
+    pEntry->ActualByteSize = 0;
+    pEntry->ProgramStatus = 0xffffffffU;
+    pEntry->ImageCRC32 = 0xffffffffU;
+}
+
 void VantaRTSL_NandSetWritePtbFlag(UINT32 Flag)
 {
     WritePtbFlag = Flag;
@@ -464,6 +487,7 @@ int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID)
 
     // Blocks beyond the device read as factory bad, so the walk can stop at its end.
     bool MarkChanged = false;
+    bool VendorErased = false;
     for (UINT32 i = 0; i < pEntry->BlkCount; i++) {
         UINT32 Blk = pEntry->StartBlkAddr + i;
         if (Blk < pEntry->StartBlkAddr || Blk >= _VantaRTSL_NandCtrl.TotalNumBlk) {
@@ -474,6 +498,7 @@ int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID)
             continue;
         }
         bool Erased = VantaRTSL_NandEraseBlock(Blk) == 0;
+        VendorErased = VendorErased || (Erased && PartFlag != 0 && Blk == _pVantaRTSL_NandSysPartTable->BlkAddrUserPTB);
         if (Erased && Mark == VANTA_NAND_BLK_RUNTIME_BAD) {
             (void)VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_GOOD);
             MarkChanged = true;
@@ -482,6 +507,12 @@ int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID)
             MarkChanged = true;
         }
     }
+    // The vendor data was erased on purpose: the table goes back into the block first, so that
+    // no later write takes the vendor copies beside the bad block table for the lost pages,
+    // and those copies are rewritten without it.
+    if (VendorErased && VantaRTSL_NandProgramUserTablePages() == 0 && !MarkChanged) {
+        (void)VantaRTSL_NandWriteBBTCopies(_VantaRTSL_NandCtrl.BbtVersion);
+    }
     if (MarkChanged) {
         const VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
         _VantaRTSL_NandCtrl.BbtVersion = static_cast<UINT8>(_VantaRTSL_NandCtrl.BbtVersion + 1U);
@@ -489,9 +520,7 @@ int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID)
                                       pUser->NAND_BlkAddrMirrorBBT);
     }
 
-    pEntry->ActualByteSize = 0;
-    pEntry->ProgramStatus = 0xffffffffU;
-    pEntry->ImageCRC32 = 0xffffffffU;
+    VantaRTSL_NandClearPartImage(pEntry);
     pEntry->Attribute.Bits.Erased = 1;
     return (PartFlag == 0) ? VantaRTSL_NandWriteSysPartitionTable(NULL) : VantaRTSL_NandWriteUserPartitionTable(NULL);
 }

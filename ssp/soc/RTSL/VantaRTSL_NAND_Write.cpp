@@ -1,0 +1,209 @@
+// Writing images into NAND partitions: one skip-bad-block writer with read-back verification,
+// the bootstrap writer, and retiring an entry's image before its blocks are rewritten.
+#include "VantaRTSL_NAND_Write.h"
+
+#include <string.h>
+
+#include "VantaPort.h"
+#include "VantaRTSL_NAND.h"
+#include "VantaRTSL_NAND_BBM.h"
+#include "VantaRTSL_UART.h"
+
+namespace {
+
+// Set once this program run has rewritten the bad block table's copies.
+bool BbtRewritten = false;
+
+UINT32 PageSize(void)
+{
+    return _VantaRTSL_NandCtrl.pNandDevInfo->MainByteSize;
+}
+
+UINT32 BlockPages(void)
+{
+    return _VantaRTSL_NandCtrl.pNandDevInfo->BlockPageSize;
+}
+
+// The source of the page at Offset: the data itself while a whole page is left, else the zero
+// buffer with the rest of the data copied in (ZeroAgain tells the caller to clear it after).
+const UINT8* PageSource(const UINT8* pData, UINT32 Size, UINT32 Offset, const VANTA_NAND_WRITER_s* pWriter,
+                        bool* pZeroAgain)
+{
+    *pZeroAgain = false;
+    if (Offset >= Size) {
+        return pWriter->pZeroBuf;
+    }
+    UINT32 Left = Size - Offset;
+    if (Left >= PageSize()) {
+        return pData + Offset;
+    }
+    memcpy(pWriter->pZeroBuf, pData + Offset, Left);
+    *pZeroAgain = true;
+    return pWriter->pZeroBuf;
+}
+
+// Programs one page, reads it back and compares: 0, the failing program or read code, or -6
+// when the page reads back different; each failure is announced.
+int WritePage(UINT32 Blk, UINT32 Page, const UINT8* pSrc, const VANTA_NAND_WRITER_s* pWriter)
+{
+    UINT32 PageAddr = Blk * BlockPages() + Page;
+    int Rc = VantaRTSL_NandProgram(PageAddr, 1, const_cast<UINT8*>(pSrc), NULL);
+    if (Rc != 0) {
+        VantaRTSL_UartPrintf("program failed. <block %d, page %d>\r\n", Blk, Page);
+        return Rc;
+    }
+    Rc = VantaRTSL_NandRead(PageAddr, 1, pWriter->pChkBuf, NULL);
+    if (Rc != 0) {
+        VantaRTSL_UartPrintf("read failed. <block %d, page %d>\r\n", Blk, Page);
+        return Rc;
+    }
+    if (memcmp(pSrc, pWriter->pChkBuf, PageSize()) != 0) {
+        VantaRTSL_UartPrintf("check failed. <block %d, page %d>\r\n", Blk, Page);
+        return -6;
+    }
+    return 0;
+}
+
+// Pages Offset onwards of the data (zero pages once it is written) into the first Pages pages of
+// Blk; *pOffset advances by the data pages written. 0 or the first failing page's code.
+int WritePages(UINT32 Blk, UINT32 Pages, const UINT8* pData, UINT32 Size, UINT32* pOffset,
+               const VANTA_NAND_WRITER_s* pWriter)
+{
+    for (UINT32 Page = 0; Page < Pages; Page++) {
+        bool ZeroAgain = false;
+        const UINT8* pSrc = PageSource(pData, Size, *pOffset, pWriter, &ZeroAgain);
+        int Rc = WritePage(Blk, Page, pSrc, pWriter);
+        if (ZeroAgain) {
+            memset(pWriter->pZeroBuf, 0, PageSize());
+        }
+        if (Rc != 0) {
+            return Rc;
+        }
+        if (*pOffset < Size) {
+            *pOffset += PageSize();
+        }
+    }
+    return 0;
+}
+
+// One block of the writer's range. Offset and Done advance only when the block is good and
+// receives data; the block's mark records what happened.
+void WriteRangeBlock(UINT32 Blk, const UINT8* pData, UINT32 Size, UINT32* pOffset, bool* pDone,
+                     const VANTA_NAND_WRITER_s* pWriter)
+{
+    int Mark = VantaRTSL_NandGetBlkMark(Blk);
+    if (Mark == VANTA_NAND_BLK_FACTORY_BAD) {
+        VantaRTSL_UartPrintf("initial bad block.<block %d>\r\n Try next block...\r\n", Blk);
+        return;
+    }
+    if (Mark == VANTA_NAND_BLK_RUNTIME_BAD) {
+        if (pWriter->ShowRuntimeBad != 0U) {
+            VantaRTSL_UartPrintf("runtime bad block <block %d>...\r\n", Blk);
+        }
+        (void)VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_GOOD);
+    }
+    if (VantaRTSL_NandEraseBlock(Blk) != 0) {
+        VantaRTSL_UartPrintf("erase failed. <block %d> Try next block...\r\n", Blk);
+        (void)VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_RUNTIME_BAD);
+        return;
+    }
+    if (*pDone) {
+        return;  // after the data the blocks of the range are only erased
+    }
+    UINT32 Offset = *pOffset;
+    if (WritePages(Blk, BlockPages(), pData, Size, &Offset, pWriter) != 0) {
+        (void)VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_RUNTIME_BAD);
+        VantaRTSL_UartPrintf("late developed bad block. <block %d>\r\n", Blk);
+        return;
+    }
+    *pOffset = Offset;
+    *pDone = (Offset >= Size);
+    if (pWriter->pShowProgress != NULL) {
+        pWriter->pShowProgress(*pDone ? 100U : VantaDivU32(Offset, VantaDivU32(Size, 100U)));
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int VantaRTSL_NandWriteBlocks(const UINT8* pData, UINT32 Size, UINT32 StartBlk, UINT32 NumBlk,
+                              const VANTA_NAND_WRITER_s* pWriter)
+{
+    if (NumBlk == 0U || StartBlk + NumBlk <= StartBlk) {
+        return -6;
+    }
+    UINT32 Offset = 0;
+    bool Done = false;
+    bool MarkChanged = false;
+    for (UINT32 Blk = StartBlk; Blk - StartBlk < NumBlk && Blk < _VantaRTSL_NandCtrl.TotalNumBlk; Blk++) {
+        int Before = VantaRTSL_NandGetBlkMark(Blk);
+        WriteRangeBlock(Blk, pData, Size, &Offset, &Done, pWriter);
+        MarkChanged = MarkChanged || (VantaRTSL_NandGetBlkMark(Blk) != Before);
+    }
+
+    // Every rewrite of the bad block table opens a window in which a copy is erased, so it is
+    // rewritten when a mark changed, and once per program run so that a copy an earlier run
+    // left half-written is made whole again.
+    int BbtRc = 0;
+    if (MarkChanged || !BbtRewritten) {
+        BbtRewritten = true;
+        const VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+        BbtRc = VantaRTSL_NandUpdateBBT(_VantaRTSL_NandCtrl.BbtVersion, pUser->NAND_BlkAddrPrimaryBBT,
+                                        pUser->NAND_BlkAddrMirrorBBT);
+        if (BbtRc != 0) {
+            VantaRTSL_UartPrintf("VantaRTSL_NandUpdateBBT FAIL");
+        }
+    }
+    if (!Done) {
+        return -6;
+    }
+    return (BbtRc == 0) ? 0 : ((BbtRc < 0) ? BbtRc : -1);
+}
+
+int VantaRTSL_NandWriteBootstrap(const UINT8* pData, UINT32 Size, const VANTA_NAND_WRITER_s* pWriter)
+{
+    UINT32 Pages = _VantaRTSL_NandCtrl.BstPageCount;
+    if (Size > Pages * PageSize()) {
+        return -2;
+    }
+    int Rc = VantaRTSL_NandEraseBlock(0);
+    if (Rc != 0) {
+        return Rc;
+    }
+    UINT32 Offset = 0;
+    Rc = WritePages(0, Pages, pData, Size, &Offset, pWriter);
+    if (Rc != 0) {
+        // The erase took the system table with it: it goes back, naming no bootstrap, so that
+        // the layout and the other entries survive for the next run.
+        VantaRTSL_NandClearPartImage(&_pVantaRTSL_NandSysPartTable->Entry[VANTA_SYS_PARTITION_BOOTSTRAP]);
+        (void)VantaRTSL_NandWriteSysPartitionTable(NULL);
+    }
+    return Rc;
+}
+
+int VantaRTSL_NandRetirePartImage(int PartFlag, UINT32 PartID)
+{
+    VANTA_PARTITION_ENTRY_s* pEntry = VantaRTSL_NandGetPartEntry(PartFlag, PartID);
+    if (pEntry == NULL) {
+        return -1;
+    }
+    if (pEntry->ActualByteSize == 0U) {
+        return 0;  // names no image already
+    }
+    VantaRTSL_NandClearPartImage(pEntry);
+    return (PartFlag == 0) ? VantaRTSL_NandWriteSysPartitionTable(NULL) : VantaRTSL_NandWriteUserPartitionTable(NULL);
+}
+
+int VantaRTSL_NandWritePartImage(int PartFlag, UINT32 PartID, const UINT8* pData, UINT32 Size,
+                                 const VANTA_NAND_WRITER_s* pWriter)
+{
+    int Rc = VantaRTSL_NandRetirePartImage(PartFlag, PartID);
+    if (Rc != 0) {
+        return (Rc < 0) ? Rc : -1;
+    }
+    const VANTA_PARTITION_ENTRY_s* pEntry = VantaRTSL_NandGetPartEntry(PartFlag, PartID);
+    return VantaRTSL_NandWriteBlocks(pData, Size, pEntry->StartBlkAddr, pEntry->BlkCount, pWriter);
+}
+
+}  // extern "C"

@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""Power cuts during a firmware update, on the host programs.
+
+An old firmware is on the dump (with vendor data in the user-table block), a new one is being
+programmed and the power goes at a chosen NAND operation of that run: every erase and program of
+the table blocks and the bad-block-table blocks, the first and the last operation inside each
+partition, and points spread over the whole run. For each cut device:
+- without a re-run, the bootloader either boots whole images (the CRC of every loaded region equals
+  the old or the new image's) or stops without entering anything;
+- with a re-run of the update, the run ends SUCCESS, the dump reader passes, and the vendor pages
+  hold what they held.
+usage: power_cut_campaign.py --fwprog P --vantboot P --packer P --dump-reader P [--jobs N] [--spread N]
+                             [--vendor-pages check|report]
+("report" lists lost vendor pages without failing the campaign.)
+"""
+import argparse
+import concurrent.futures
+import json
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+PAGE, SPARE, PAGES_PER_BLOCK = 2048, 64, 64
+RAW_PAGE = PAGE + SPARE
+RO_BASE = 0x20000
+# The load-region record the programmer fills for this build's RTOS image.
+REGIONS = {"ro0": (0x20000, 0x60a734), "rw0": (0x6a9000, 0x8d7c0), "stub": (0x419c20, 0x18),
+           "dsp": (0x62b000, 0x12a38)}
+KEYS = ["bst", "bld", "pba", "atf", "sys", "dsp", "rom", "lnx", "dtb", "rfs"]
+ATF_ADDR = 0x4000
+ARGS = None
+
+
+def crc(data):
+    return zlib.crc32(data) & 0xffffffff
+
+
+def device_tree():
+    return struct.pack(">10I", 0xD00DFEED, 72, 56, 72, 40, 17, 16, 0, 0, 16) + bytes(16) + \
+        struct.pack(">IIII", 1, 0, 2, 9)
+
+
+class Firmware:
+    """A payload: image bodies of one generation, packed, and the CRCs a boot of it loads."""
+
+    def __init__(self, directory, seed, sizes):
+        self.dir = directory
+        os.makedirs(directory)
+        rng = random.Random(seed)
+        rw_end = REGIONS["rw0"][0] + REGIONS["rw0"][1]
+        bodies = {k: rng.randbytes(n) for k, n in sizes.items()}
+        bodies["sys"] = rng.randbytes(rw_end - RO_BASE)
+        bodies["dtb"] = device_tree()
+        addrs = {"bld": 0x10000000, "pba": 0x1000000, "atf": ATF_ADDR, "sys": RO_BASE, "lnx": 0x80000}
+        self.args = []
+        for key, data in bodies.items():
+            body_path = os.path.join(directory, key + ".body")
+            img_path = os.path.join(directory, key + ".img")
+            with open(body_path, "wb") as f:
+                f.write(data)
+            subprocess.run([ARGS.packer, "--version", "0x01000000", "--date", "2020/11/19", "--mem-addr",
+                            hex(addrs.get(key, 0)), body_path, img_path], check=True, stdout=subprocess.DEVNULL)
+            self.args += ["--image", "%s=%s" % (key, img_path)]
+        sys_body = bodies["sys"]
+        self.crcs = {"atf": crc(bodies["atf"])}
+        for name, (start, size) in REGIONS.items():
+            self.crcs[name] = crc(sys_body[start - RO_BASE:start - RO_BASE + size])
+
+
+def run(cmd, events, stdin=b""):
+    proc = subprocess.run(cmd + ["--events", events], input=stdin, capture_output=True, timeout=300)
+    with open(events) as f:
+        record = json.load(f)
+    if proc.returncode != record["exit_status"]:
+        raise AssertionError("exit status %d, record %r: %s" % (proc.returncode, record, proc.stderr))
+    return proc.stdout.decode("latin-1"), record
+
+
+def program(fw, dump, events, *extra):
+    return run([ARGS.fwprog, "--nand", dump] + fw.args + list(extra), events)
+
+
+def vendor_pages(dump, block):
+    with open(dump, "rb") as f:
+        out = b""
+        for page in (1, 2):
+            f.seek((block * PAGES_PER_BLOCK + page) * RAW_PAGE)
+            out += f.read(PAGE)
+        return out
+
+
+def dump_info(dump):
+    out = subprocess.run([ARGS.dump_reader, "--json", dump], capture_output=True).stdout
+    return json.loads(out)
+
+
+def classify_boot(record, old, new):
+    """'stopped', or 'old' / 'new' / 'mixed' by the loaded images, or 'torn: ...'."""
+    if not record["kind"].startswith("jump"):
+        return "stopped"
+    words = record["words"]
+    if words.get("atf_addr") != ATF_ADDR:
+        return "torn: ATF address 0x%x" % words.get("atf_addr", 0)
+    gens = set()
+    for name in ["atf"] + list(REGIONS):
+        got = words.get(name + "_crc")
+        if got == old.crcs[name] and got == new.crcs[name]:
+            continue
+        if got == old.crcs[name]:
+            gens.add(("atf" if name == "atf" else "sys", "old"))
+        elif got == new.crcs[name]:
+            gens.add(("atf" if name == "atf" else "sys", "new"))
+        else:
+            return "torn: %s region CRC 0x%08x is neither image's" % (name, got or 0)
+    by_image = {}
+    for image, gen in gens:
+        by_image.setdefault(image, set()).add(gen)
+    if any(len(g) > 1 for g in by_image.values()):
+        return "torn: regions of one image from both generations"
+    kinds = {g for image_gens in by_image.values() for g in image_gens}
+    return kinds.pop() if len(kinds) == 1 else "mixed"
+
+
+def cut_points(trace, info, spread):
+    """Operation indexes (0-based: a cut after N operations) the campaign covers."""
+    table_blocks = {0, info["system_table"]["user_table_block"]}
+    for key in ("bbt_primary", "bbt_mirror"):
+        if info[key]["exists"]:
+            table_blocks.add(info[key]["block"])
+    points = set()
+    blocks = [int(where) if kind == "E" else int(where) // PAGES_PER_BLOCK for kind, where in trace]
+    for n, blk in enumerate(blocks):
+        if blk in table_blocks:
+            points.add(n)
+    for p in info["partitions"]:
+        if p["block_count"] == 0 or p["start_block"] in table_blocks:
+            continue
+        span = range(p["start_block"], p["start_block"] + p["block_count"])
+        inside = [n for n, blk in enumerate(blocks) if blk in span]
+        if inside:
+            points.update((inside[0], inside[-1]))
+    step = max(1, len(blocks) // spread)
+    points.update(range(step // 2, len(blocks), step))
+    return sorted(points), len(blocks)
+
+
+def one_point(n, work, old_dump, old, new, vendor_block, vendor, faults):
+    dump = os.path.join(work, "cut-%d.bin" % n)
+    events = os.path.join(work, "cut-%d.json" % n)
+    shutil.copyfile(old_dump, dump)
+    try:
+        _, record = program(new, dump, events, "--power-cut-after", str(n), *faults)
+        if record["kind"] != "power-cut":
+            return n, "no cut (%s)" % record["kind"], []
+        _, boot = run([ARGS.vantboot, "--nand", dump], events)
+        verdict = classify_boot(boot, old, new)
+        problems = []
+        text, rerun = program(new, dump, events, *faults)
+        if "\r- Program Terminated: SUCCESS -\r\n" not in text:
+            problems.append("re-run did not end SUCCESS")
+        info = dump_info(dump)
+        if not info.get("checks_passed"):
+            problems.append("dump reader: %s" % info.get("problems", "checks failed"))
+        if vendor_pages(dump, vendor_block) != vendor:
+            problems.append("vendor pages lost")
+        return n, verdict, problems
+    finally:
+        os.remove(dump)
+
+
+def campaign(work, old, new, factory_bad, faults):
+    """One old dump, the update cut at each chosen point. Returns (summary line, failures)."""
+    old_dump = os.path.join(work, "old.bin")
+    text, _ = program(old, old_dump, os.path.join(work, "old.json"), *factory_bad)
+    assert "Program Terminated: SUCCESS" in text, text
+    info = dump_info(old_dump)
+    # Vendor data in the user-table block, written as the factory would.
+    vendor_block = info["system_table"]["user_table_block"]
+    vendor = random.Random(3).randbytes(2 * PAGE)
+    with open(old_dump, "r+b") as f:
+        for i in range(2):
+            f.seek((vendor_block * PAGES_PER_BLOCK + 1 + i) * RAW_PAGE)
+            f.write(vendor[i * PAGE:(i + 1) * PAGE])
+
+    # The operations of an uninterrupted update, in order.
+    traced = os.path.join(work, "traced.bin")
+    shutil.copyfile(old_dump, traced)
+    trace_path = os.path.join(work, "trace.txt")
+    text, _ = program(new, traced, os.path.join(work, "traced.json"), "--nand-trace", trace_path, *faults)
+    assert "Program Terminated: SUCCESS" in text, text
+    new_info = dump_info(traced)
+    os.remove(traced)
+    with open(trace_path) as f:
+        trace = [line.split() for line in f]
+    points, total = cut_points(trace, new_info, ARGS.spread)
+    points = sorted(set(points) | set(cut_points(trace, info, ARGS.spread)[0]))
+
+    tally, failures = {}, []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=ARGS.jobs) as pool:
+        futures = [pool.submit(one_point, n, work, old_dump, old, new, vendor_block, vendor, faults)
+                   for n in points]
+        for fut in concurrent.futures.as_completed(futures):
+            n, verdict, problems = fut.result()
+            op = " ".join(trace[n])
+            key = "torn" if verdict.startswith("torn") or verdict.startswith("no cut") else verdict
+            tally[key] = tally.get(key, 0) + 1
+            if key == "torn":
+                failures.append((n, "cut after %d (%s): %s" % (n, op, verdict)))
+            for problem in problems:
+                failures.append((n, "cut after %d (%s), re-run: %s" % (n, op, problem)))
+    os.remove(old_dump)
+    summary = "update of %d operations, %d cut points: %s" % (
+        total, len(points), ", ".join("%s %d" % kv for kv in sorted(tally.items())))
+    return summary, [line for _, line in sorted(failures)]
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    for name in ("--fwprog", "--vantboot", "--packer", "--dump-reader"):
+        parser.add_argument(name, required=True)
+    parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--spread", type=int, default=48)
+    parser.add_argument("--vendor-pages", choices=("check", "report"), default="check")
+    ARGS = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="powercut-")
+    try:
+        sizes_old = {"bst": 2000, "bld": 98304, "pba": 300000, "atf": 65536, "dsp": 200000, "rom": 500000,
+                     "lnx": 600000, "rfs": 800000}
+        sizes_new = {"bst": 2100, "bld": 120000, "pba": 280000, "atf": 70000, "dsp": 260000, "rom": 450000,
+                     "lnx": 650000, "rfs": 700000}
+        old = Firmware(os.path.join(work, "old"), 1, sizes_old)
+        new = Firmware(os.path.join(work, "new"), 2, sizes_new)
+        scenarios = [  # name, factory-bad blocks of the device, faults of every update run
+            ("good device", [], []),
+            # A factory-bad block inside the RTOS image's data, and a block that goes bad during
+            # the update, so that the bad block table is rewritten and cut too.
+            ("bad blocks", ["--factory-bad", "100"], ["--program-fail", "70"]),
+        ]
+        failing = 0
+        for name, factory_bad, faults in scenarios:
+            summary, failures = campaign(work, old, new, factory_bad, faults)
+            print("%s: %s" % (name, summary))
+            for line in failures:
+                reported = ARGS.vendor_pages == "report" and line.endswith("vendor pages lost")
+                print(("  REPORT " if reported else "  FAIL ") + line)
+                failing += 0 if reported else 1
+        return 1 if failing else 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
