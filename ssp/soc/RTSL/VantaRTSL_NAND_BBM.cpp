@@ -132,7 +132,8 @@ int WriteCopies(UINT32 Version, int* pPrimary, int* pMirror, bool* pMoved)
     if (IsCopyBlk(*pPrimary)) {
         int Rval = WriteCopyMoving(pPrimary, *pMirror, pSys->NAND_SignaturePrimaryBBT, Version, &PrimaryMoved);
         if (Rval != 0) {
-            return Rval;
+            *pMoved = PrimaryMoved;
+            return Rval;  // the mirror stays as it is
         }
     }
     int Rval = 0;
