@@ -6,6 +6,8 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 
+#include <netinet/in.h>
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -46,8 +48,11 @@ class Server {
   BufferPool* buffer_pool() { return buffer_pool_.get(); }
 
  private:
+  // Waits until a connection can be accepted, then accepts every waiting one.
   void do_accept();
-  void handle_accept(const std::shared_ptr<Session>& session, const asio::error_code& error);
+  void handle_accept(const asio::error_code& error);
+  // Gives the accepted socket to a new Session, which is admitted or refused.
+  void admit(int socket, const sockaddr_in& peer);
   bool check_accept(const Session& session) const;
   void accept_again_later();
 
