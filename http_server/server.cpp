@@ -40,7 +40,7 @@ bool is_transient_accept_error(const asio::error_code& error) {
 }  // namespace
 
 Server::Server(Config* config)
-    : config_(config), io_service_(), acceptor_(io_service_), accept_retry_timer_(io_service_) {
+    : config_(config), io_context_(), acceptor_(io_context_), accept_retry_timer_(io_context_) {
   buffer_pool_ = std::make_unique<BufferPool>(static_cast<uint32_t>(config_->max_packet_len_),
                                               static_cast<uint32_t>(config_->max_packet_count_));
   LOG(LOG_DEBUG, "Server::Server");
@@ -73,14 +73,14 @@ void Server::start() {
 }
 
 void Server::run() {
-  io_service_.run();
+  io_context_.run();
   close();
-  io_service_.stop();
+  io_context_.stop();
 }
 
 void Server::stop() {
   if (stopped) return;
-  asio::dispatch(io_service_, [this] { close(); });
+  asio::dispatch(io_context_, [this] { close(); });
 }
 
 void Server::close() {

@@ -2,7 +2,7 @@
 // sessions under the connection limit, and the pool of buffers the sessions borrow.
 #pragma once
 
-#include <asio/io_service.hpp>
+#include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 
@@ -43,7 +43,7 @@ class Server {
   // Drops the session from the list of admitted sessions, when it is there.
   void remove_session(const std::shared_ptr<Session>& session);
 
-  asio::io_service& io_service() { return io_service_; }
+  asio::io_context& io_context() { return io_context_; }
   Config* config() const { return config_; }
   BufferPool* buffer_pool() { return buffer_pool_.get(); }
 
@@ -61,7 +61,7 @@ class Server {
   std::unique_ptr<BufferPool> buffer_pool_;
 
   Config* config_;
-  asio::io_service io_service_;
+  asio::io_context io_context_;
   asio::ip::tcp::acceptor acceptor_;
   std::vector<std::shared_ptr<Session>> sessions_;
   std::atomic<bool> stopped{true};

@@ -55,10 +55,10 @@ asio::error_code system_error_code(int error) {
 
 Session::Session(Server* server)
     : server_(server),
-      io_service_(server->io_service()),
-      socket_(io_service_),
-      read_timer_(io_service_),
-      send_timer_(io_service_),
+      io_context_(server->io_context()),
+      socket_(io_context_),
+      read_timer_(io_context_),
+      send_timer_(io_context_),
       max_speed_(config()->max_speed_) {}
 
 Session::~Session() { LOG(LOG_DEBUG, ""); }

@@ -3,7 +3,7 @@
 // asynchronous operation holds a reference, so it lives until the last of them has run.
 #pragma once
 
-#include <asio/io_service.hpp>
+#include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 
@@ -170,7 +170,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool traffic_control();
 
   Server* server_;
-  asio::io_service& io_service_;
+  asio::io_context& io_context_;
   asio::ip::tcp::socket socket_;
   asio::steady_timer read_timer_;  // deadline for the whole request
   asio::steady_timer send_timer_;  // delay between throttled writes
