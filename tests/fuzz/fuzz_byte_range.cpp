@@ -16,7 +16,7 @@ namespace {
 
 // A sink like the pooled Buffer: a piece that does not fit is not stored and reports false.
 struct Sink {
-  explicit Sink(size_t capacity) : capacity(capacity) {}
+  explicit Sink(size_t room) : capacity(room) {}
   bool append(const char* text) {
     const size_t n = std::strlen(text);
     if (bytes.size() + n > capacity) return false;

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Pipelined", kGet + "GET /b HTTP/1.1\r\n\r\n", false, false, ParseError::none, true},
         Case{"PipelinedGarbage", kGet + "\x01\x02 garbage", false, false, ParseError::none,
              true}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 TEST(RequestParse, SplitsTargetIntoPathAndQuery) {
   Parsed get("GET /a/b?fmt=thumb HTTP/1.1\r\n\r\n");
