@@ -188,6 +188,32 @@ TEST(RequestParse, PipelinedRequestDoesNotReachTheFirstOne) {
   EXPECT_EQ(p.result.headers[0].field.view(), "Host");
 }
 
+// How far a message has come: begun as soon as its first byte is parsed, complete with its
+// body; the body span covers the body bytes received so far.
+TEST(RequestParse, MessageBegunCompleteAndBody) {
+  struct Stage {
+    std::string text;
+    bool begun;
+    bool complete;
+    std::string body;
+  };
+  const std::string post = "POST /x HTTP/1.1\r\nContent-Length: 5\r\n\r\n";
+  const Stage stages[] = {
+      {"", false, false, ""},
+      {"G", true, false, ""},
+      {post + "hel", true, false, "hel"},
+      {post + "hello", true, true, "hello"},
+  };
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.text);
+    Parsed p(stage.text);
+    ASSERT_EQ(p.error, ParseError::none) << p.message();
+    EXPECT_EQ(p.result.message_begun, stage.begun);
+    EXPECT_EQ(p.result.message_complete, stage.complete);
+    EXPECT_EQ(p.result.body.view(), stage.body);
+  }
+}
+
 TEST(RequestParse, HundredHeadersAllStored) {
   Parsed p(with_headers(100));
   ASSERT_EQ(p.error, ParseError::none);
