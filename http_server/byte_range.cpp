@@ -1,5 +1,7 @@
 #include "byte_range.h"
 
+#include "misc.h"
+
 namespace {
 
 constexpr uint32_t kMaxValueLength = 126;
@@ -28,16 +30,17 @@ bool parse_range_header(StringSpan value, std::vector<ByteRange>& ranges) {
   if (value.size < 1 || value.size > kMaxValueLength) return false;
 
   // The value without its spaces, ending in ",", so that every item ends in a comma.
-  char text[kMaxValueLength + 1];
+  char text[kMaxValueLength + 2];
   uint32_t length = 0;
   for (uint32_t i = 0; i < value.size; ++i) {
     if (value.data[i] != ' ') text[length++] = value.data[i];
   }
   if (length == 0) return false;
   if (text[length - 1] != ',') text[length++] = ',';
+  text[length] = '\0';
 
   constexpr uint32_t kUnitLength = 6;
-  if (length < kUnitLength || !StringSpan{text, kUnitLength}.iequals("bytes=")) return false;
+  if (!starts_with_icase(text, "bytes=")) return false;
 
   for (uint32_t pos = kUnitLength; pos < length;) {
     uint32_t end = pos;

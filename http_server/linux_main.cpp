@@ -143,8 +143,8 @@ void handle_stop_request() {
 // after a stop request, so it does not keep the stopping loop alive.
 class StopRequestWatcher {
  public:
-  explicit StopRequestWatcher(asio::io_service& io_service)
-      : pipe_(io_service, duplicate(g_wake_pipe[0])) {
+  explicit StopRequestWatcher(asio::io_context& io_context)
+      : pipe_(io_context, duplicate(g_wake_pipe[0])) {
     watch();
   }
 
@@ -304,7 +304,7 @@ bool processor(const std::string& config_path, const std::string& reason) {
   {
     CurrentWorker current(std::make_unique<Worker>(config_path));
     LOG(LOG_INFO, "processor: ", getpid(), ",", reason);
-    StopRequestWatcher stop_requests(g_worker->io_service());
+    StopRequestWatcher stop_requests(g_worker->io_context());
     ok = g_worker->run();
   }
   LOG(LOG_INFO, "processor return: ", ok ? "true" : "false");

@@ -1,6 +1,8 @@
 #include "log.h"
 
+#include <charconv>
 #include <cstdio>
+#include <type_traits>
 #include <memory>
 
 #include "log_file.h"
@@ -61,41 +63,46 @@ void LogLine::append(const char* data, std::size_t size) {
   }
 }
 
+// Decimal, or hexadecimal of the value's bits as printf's %x shows them.
 template <typename T>
-void LogLine::append_number(const char* decimal_format, const char* hex_format, T value) {
+void LogLine::append_number(T value) {
   if (mode_ == kFinished) return;
-  char scratch[64];
-  std::snprintf(scratch, sizeof scratch, mode_ == kHex ? hex_format : decimal_format, value);
-  text_ += scratch;
+  char scratch[32];
+  const std::to_chars_result end =
+      mode_ == kHex
+          ? std::to_chars(scratch, scratch + sizeof scratch,
+                          static_cast<std::make_unsigned_t<T>>(value), 16)
+          : std::to_chars(scratch, scratch + sizeof scratch, value);
+  text_.append(scratch, end.ptr);
 }
 
 LogLine& LogLine::operator<<(int value) {
-  append_number("%d", "%x", value);
+  append_number(value);
   return *this;
 }
 
 LogLine& LogLine::operator<<(long value) {
-  append_number("%ld", "%lx", value);
+  append_number(value);
   return *this;
 }
 
 LogLine& LogLine::operator<<(long long value) {
-  append_number("%lld", "%llx", value);
+  append_number(value);
   return *this;
 }
 
 LogLine& LogLine::operator<<(unsigned value) {
-  append_number("%u", "%x", value);
+  append_number(value);
   return *this;
 }
 
 LogLine& LogLine::operator<<(unsigned long value) {
-  append_number("%lu", "%lx", value);
+  append_number(value);
   return *this;
 }
 
 LogLine& LogLine::operator<<(unsigned long long value) {
-  append_number("%llu", "%llx", value);
+  append_number(value);
   return *this;
 }
 

@@ -54,7 +54,7 @@ class LogLine {
 
  private:
   template <typename T>
-  void append_number(const char* decimal_format, const char* hex_format, T value);
+  void append_number(T value);
 
   int mode_ = kDecimal;
   std::string text_;

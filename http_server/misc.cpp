@@ -12,6 +12,13 @@
 
 #include "log.h"
 
+bool starts_with_icase(const char* text, const char* prefix) {
+  for (; *prefix != '\0'; ++text, ++prefix) {
+    if (*text == '\0' || lower_case(*text) != lower_case(*prefix)) return false;
+  }
+  return true;
+}
+
 bool is_directory(const char* path) {
   struct stat status;
   if (stat(path, &status) != 0) return false;

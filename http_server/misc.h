@@ -1,9 +1,17 @@
-// Small helpers of the server: the directory test, the open-files limit, and writing a file
-// whole under its name.
+// Small helpers of the server: a text test, the directory test, the open-files limit, and
+// writing a file whole under its name.
 #pragma once
 
 #include <cstddef>
 #include <string>
+
+// The ASCII lower case of c; any other byte as it is.
+inline char lower_case(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// True when every character of prefix equals the character of text at the same place, both
+// lower-cased (ASCII); false when text ends first. Both are NUL-terminated; an empty prefix
+// gives true.
+bool starts_with_icase(const char* text, const char* prefix);
 
 // True when the status of path can be read and its mode has the directory bit (0040000).
 bool is_directory(const char* path);

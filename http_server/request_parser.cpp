@@ -1,9 +1,14 @@
 #include "request_parser.h"
 
-#include <http_parser.h>
+#include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+
+#include "misc.h"
 
 const char* StringSpan::find(std::string_view text) const {
   if (text.size() > size) return nullptr;
@@ -21,43 +26,84 @@ bool StringSpan::equals(std::string_view text) const {
 bool StringSpan::iequals(std::string_view lower) const {
   if (size != lower.size()) return false;
   for (uint32_t i = 0; i < size; ++i) {
-    char c = data[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
+    if (lower_case(data[i]) != lower[i]) return false;
   }
   return true;
 }
 
 namespace http {
 
+// http-parser's types and functions live in this namespace, away from the status lines of
+// response.h (it declares an `enum http_status` of its own). Its own includes come first.
+#include <http_parser.h>
+
 static_assert(static_cast<unsigned>(RequestMethod::get) == HTTP_GET &&
               static_cast<unsigned>(RequestMethod::head) == HTTP_HEAD &&
               static_cast<unsigned>(RequestMethod::post) == HTTP_POST);
 
-namespace {
+// The callback set of one parse: ten callables in the order of http-parser's settings. The
+// data callables receive the piece and its length; all return 0 to go on, anything else stops
+// the parse with http-parser's error for that callback. An empty one is never registered.
+struct ParserCallbacks {
+  using Notify = std::function<int()>;
+  using Data = std::function<int(const char*, unsigned int)>;
+  Notify on_message_begin;
+  Data on_url;
+  Data on_status;
+  Data on_header_field;
+  Data on_header_value;
+  Notify on_headers_complete;
+  Data on_body;
+  Notify on_message_complete;
+  Notify on_chunk_header;
+  Notify on_chunk_complete;
+};
 
-// Wrapper around one http-parser record for requests; its callbacks fill the
-// ParseRequestResult that the record's data designates.
+// One http-parser record for requests. Its static members are the callbacks handed to
+// http-parser: each finds the callback set through the record's data and calls the matching
+// callable (an empty one raises std::bad_function_call).
 class Parser {
  public:
-  // Parses length bytes into result from a freshly initialised record; returns the number
-  // of bytes consumed.
-  uint32_t execute(const char* data, uint32_t length, ParseRequestResult& result);
-  const http_parser& record() const { return parser_; }
+  Parser() { http_parser_init(&parser_, HTTP_REQUEST); }
+
+  http_parser& record() { return parser_; }
+
+  static int on_message_begin(http_parser* parser) { return callbacks(parser).on_message_begin(); }
+  static int on_url(http_parser* parser, const char* at, size_t length) {
+    return callbacks(parser).on_url(at, static_cast<unsigned int>(length));
+  }
+  static int on_status(http_parser* parser, const char* at, size_t length) {
+    return callbacks(parser).on_status(at, static_cast<unsigned int>(length));
+  }
+  static int on_header_field(http_parser* parser, const char* at, size_t length) {
+    return callbacks(parser).on_header_field(at, static_cast<unsigned int>(length));
+  }
+  static int on_header_value(http_parser* parser, const char* at, size_t length) {
+    return callbacks(parser).on_header_value(at, static_cast<unsigned int>(length));
+  }
+  static int on_headers_complete(http_parser* parser) {
+    return callbacks(parser).on_headers_complete();
+  }
+  static int on_body(http_parser* parser, const char* at, size_t length) {
+    return callbacks(parser).on_body(at, static_cast<unsigned int>(length));
+  }
+  static int on_message_complete(http_parser* parser) {
+    return callbacks(parser).on_message_complete();
+  }
+  static int on_chunk_header(http_parser* parser) { return callbacks(parser).on_chunk_header(); }
+  static int on_chunk_complete(http_parser* parser) {
+    return callbacks(parser).on_chunk_complete();
+  }
 
  private:
-  static int on_url(http_parser* parser, const char* at, size_t length);
-  static int on_header_field(http_parser* parser, const char* at, size_t length);
-  static int on_header_value(http_parser* parser, const char* at, size_t length);
-  static int on_headers_complete(http_parser* parser);
-  static int on_message_complete(http_parser* parser);
+  static ParserCallbacks& callbacks(http_parser* parser) {
+    return *static_cast<ParserCallbacks*>(parser->data);
+  }
 
   http_parser parser_;
 };
 
-ParseRequestResult& result_of(http_parser* parser) {
-  return *static_cast<ParseRequestResult*>(parser->data);
-}
+namespace {
 
 // A path is served only when it is absolute and has no ".." segment, so it can never
 // name anything outside the root directory.
@@ -81,60 +127,71 @@ StringSpan url_field(const StringSpan& url, const http_parser_url& parts,
   return {url.data + parts.field_data[field].off, parts.field_data[field].len};
 }
 
-int Parser::on_url(http_parser* parser, const char* at, size_t length) {
-  StringSpan& url = result_of(parser).url;
-  if (!url.data) url.data = at;
-  url.size += static_cast<uint32_t>(length);
-  return 0;
+// A piece of a span that grows over several callbacks: the first piece gives the start.
+void extend(StringSpan& span, const char* at, unsigned int length) {
+  if (!span.data) span.data = at;
+  span.size += length;
 }
 
-// Within one parse over contiguous bytes http-parser delivers each name and each value in
-// one piece, so every name starts a new header line.
-int Parser::on_header_field(http_parser* parser, const char* at, size_t length) {
-  ParseRequestResult& result = result_of(parser);
-  if (result.header_count == kMaxHeaders) return 1;
-  result.headers[result.header_count].field = {at, static_cast<uint32_t>(length)};
-  ++result.header_count;
-  result.last_was_value = false;
-  return 0;
+// The seven callables of a request parse, bound to result. The end of the message pauses
+// the parser, which stops it right behind the first message.
+ParserCallbacks request_callbacks(ParseRequestResult& result, http_parser& record) {
+  ParserCallbacks callbacks;
+  callbacks.on_message_begin = [&result] {
+    result.message_begun = true;
+    return 0;
+  };
+  callbacks.on_url = [&result](const char* at, unsigned int length) {
+    extend(result.url, at, length);
+    return 0;
+  };
+  // Within one parse over contiguous bytes http-parser delivers each name and each value in
+  // one piece, so every name starts a new header line.
+  callbacks.on_header_field = [&result](const char* at, unsigned int length) {
+    if (result.header_count == kMaxHeaders) return 1;
+    result.headers[result.header_count].field = {at, length};
+    ++result.header_count;
+    result.last_was_value = false;
+    return 0;
+  };
+  // A second value piece only comes from a folded line; its pieces are not adjacent, so no
+  // single span could hold the value.
+  callbacks.on_header_value = [&result](const char* at, unsigned int length) {
+    if (result.last_was_value || result.header_count == 0) return 1;
+    result.headers[result.header_count - 1].value = {at, length};
+    result.last_was_value = true;
+    return 0;
+  };
+  callbacks.on_headers_complete = [&result] {
+    result.headers_complete = true;
+    return 0;
+  };
+  callbacks.on_body = [&result](const char* at, unsigned int length) {
+    extend(result.body, at, length);
+    return 0;
+  };
+  callbacks.on_message_complete = [&result, &record] {
+    result.message_complete = true;
+    http_parser_pause(&record, 1);
+    return 0;
+  };
+  return callbacks;
 }
 
-// A second value piece only comes from a folded line; its pieces are not adjacent, so no
-// single span could hold the value.
-int Parser::on_header_value(http_parser* parser, const char* at, size_t length) {
-  ParseRequestResult& result = result_of(parser);
-  if (result.last_was_value || result.header_count == 0) return 1;
-  result.headers[result.header_count - 1].value = {at, static_cast<uint32_t>(length)};
-  result.last_was_value = true;
-  return 0;
-}
-
-int Parser::on_headers_complete(http_parser* parser) {
-  result_of(parser).headers_complete = true;
-  return 0;
-}
-
-// Pausing stops http-parser right behind the first message.
-int Parser::on_message_complete(http_parser* parser) {
-  result_of(parser).message_complete = true;
-  http_parser_pause(parser, 1);
-  return 0;
-}
-
-uint32_t Parser::execute(const char* data, uint32_t length, ParseRequestResult& result) {
+const http_parser_settings& request_settings() {
   static const http_parser_settings settings = [] {
     http_parser_settings s;
     http_parser_settings_init(&s);
+    s.on_message_begin = &Parser::on_message_begin;
     s.on_url = &Parser::on_url;
     s.on_header_field = &Parser::on_header_field;
     s.on_header_value = &Parser::on_header_value;
     s.on_headers_complete = &Parser::on_headers_complete;
+    s.on_body = &Parser::on_body;
     s.on_message_complete = &Parser::on_message_complete;
     return s;
   }();
-  http_parser_init(&parser_, HTTP_REQUEST);
-  parser_.data = &result;
-  return static_cast<uint32_t>(http_parser_execute(&parser_, &settings, data, length));
+  return settings;
 }
 
 }  // namespace
@@ -142,8 +199,11 @@ uint32_t Parser::execute(const char* data, uint32_t length, ParseRequestResult& 
 ParseError parse_request(const char* data, uint32_t length, bool buffer_full, bool eof,
                          ParseRequestResult& result) {
   Parser parser;
-  result.nparsed = parser.execute(data, length, result);
-  const http_parser& record = parser.record();
+  http_parser& record = parser.record();
+  ParserCallbacks callbacks = request_callbacks(result, record);
+  record.data = &callbacks;
+  result.nparsed =
+      static_cast<uint32_t>(http_parser_execute(&record, &request_settings(), data, length));
   result.method = static_cast<RequestMethod>(record.method);
   result.http_major = record.http_major;
   result.http_minor = record.http_minor;

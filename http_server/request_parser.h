@@ -1,8 +1,8 @@
 // Parsing of one HTTP request held in a request buffer: the header lines, the target split
 // into path and query, and the checks that decide whether the request is acceptable, still
 // incomplete, or refused. Nothing is copied: every span points into the caller's buffer.
-// http-parser's own header stays inside request_parser.cpp: it declares a global
-// `enum http_status`, which would clash with the status lines of response.h.
+// http-parser's own header stays inside request_parser.cpp, within namespace http: it declares
+// an `enum http_status`, which would clash with the status lines of response.h.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +47,9 @@ struct ParseRequestResult {
   StringSpan path;   // path component of url; empty when the target has none
   StringSpan query;  // query component of url without the "?"; empty when absent
   bool last_was_value = false;    // the latest header callback delivered a value
+  bool message_begun = false;     // http-parser reported the start of a message
   bool message_complete = false;  // the end of the first message was reached
+  StringSpan body;                // the body bytes; no request handler reads them
   RequestMethod method{};
   unsigned http_major = 0;
   unsigned http_minor = 0;

@@ -4,6 +4,9 @@
 #include <asio/error.hpp>
 #include <asio/system_error.hpp>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -37,7 +40,7 @@ bool is_transient_accept_error(const asio::error_code& error) {
 }  // namespace
 
 Server::Server(Config* config)
-    : config_(config), io_service_(), acceptor_(io_service_), accept_retry_timer_(io_service_) {
+    : config_(config), io_context_(), acceptor_(io_context_), accept_retry_timer_(io_context_) {
   buffer_pool_ = std::make_unique<BufferPool>(static_cast<uint32_t>(config_->max_packet_len_),
                                               static_cast<uint32_t>(config_->max_packet_count_));
   LOG(LOG_DEBUG, "Server::Server");
@@ -63,18 +66,21 @@ void Server::start() {
   if (error) throw asio::system_error(error, "bind");
   acceptor_.listen(kListenBacklog, error);
   if (error) throw asio::system_error(error, "listen");
+  // Accepting goes on until no connection waits, so an accept must not block.
+  acceptor_.non_blocking(true, error);
+  if (error) throw asio::system_error(error, "listen");
   do_accept();
 }
 
 void Server::run() {
-  io_service_.run();
+  io_context_.run();
   close();
-  io_service_.stop();
+  io_context_.stop();
 }
 
 void Server::stop() {
   if (stopped) return;
-  asio::dispatch(io_service_, [this] { close(); });
+  asio::dispatch(io_context_, [this] { close(); });
 }
 
 void Server::close() {
@@ -88,21 +94,48 @@ void Server::close() {
 
 void Server::do_accept() {
   if (stopped) return;
-  std::shared_ptr<Session> session = std::make_shared<Session>(this);
-  acceptor_.async_accept(session->socket(), [this, session](const asio::error_code& error) {
-    handle_accept(session, error);
-  });
+  acceptor_.async_wait(asio::socket_base::wait_read,
+                       [this](const asio::error_code& error) { handle_accept(error); });
 }
 
-void Server::handle_accept(const std::shared_ptr<Session>& session,
-                           const asio::error_code& error) {
+// Accepted sockets are non-blocking from the start, and the accept gives the peer's address,
+// so a connection costs no further call to set it up. Every waiting connection is taken
+// before the next wait, which then sees a fresh readiness.
+void Server::handle_accept(const asio::error_code& error) {
   if (stopped) return;
+  asio::error_code accept_error = error;
+  while (!accept_error) {
+    sockaddr_in peer{};
+    socklen_t peer_length = sizeof peer;
+    const int socket = ::accept4(acceptor_.native_handle(), reinterpret_cast<sockaddr*>(&peer),
+                                 &peer_length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (socket >= 0) {
+      admit(socket, peer);
+      if (stopped) return;
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      do_accept();
+      return;
+    }
+    accept_error = asio::error_code(errno, asio::system_category());
+  }
+  LOG(LOG_ERROR, "handle_accept failed: ", accept_error.message());
+  if (!is_transient_accept_error(accept_error)) throw std::runtime_error(accept_error.message());
+  accept_again_later();
+}
+
+void Server::admit(int socket, const sockaddr_in& peer) {
+  std::shared_ptr<Session> session = std::make_shared<Session>(this);
+  asio::error_code error;
+  session->socket().assign(asio::ip::tcp::v4(), socket, error);
   if (error) {
+    ::close(socket);
     LOG(LOG_ERROR, "handle_accept failed: ", error.message());
-    if (!is_transient_accept_error(error)) throw std::runtime_error(error.message());
-    accept_again_later();
     return;
   }
+  session->set_peer(peer);
   if (check_accept(*session)) {
     sessions_.push_back(session);
     session->start();
@@ -110,7 +143,6 @@ void Server::handle_accept(const std::shared_ptr<Session>& session,
     LOG(LOG_WARN, "check_accept failed, current session count: ", sessions_.size());
     session->stop();
   }
-  do_accept();
 }
 
 bool Server::check_accept(const Session&) const {
@@ -121,7 +153,7 @@ bool Server::check_accept(const Session&) const {
 void Server::accept_again_later() {
   accept_retry_timer_.expires_after(kAcceptRetryDelay);
   accept_retry_timer_.async_wait([this](const asio::error_code& error) {
-    if (!error) do_accept();
+    if (!error) handle_accept(error);
   });
 }
 

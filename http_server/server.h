@@ -2,9 +2,11 @@
 // sessions under the connection limit, and the pool of buffers the sessions borrow.
 #pragma once
 
-#include <asio/io_service.hpp>
+#include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
+
+#include <netinet/in.h>
 
 #include <atomic>
 #include <memory>
@@ -41,13 +43,16 @@ class Server {
   // Drops the session from the list of admitted sessions, when it is there.
   void remove_session(const std::shared_ptr<Session>& session);
 
-  asio::io_service& io_service() { return io_service_; }
+  asio::io_context& io_context() { return io_context_; }
   Config* config() const { return config_; }
   BufferPool* buffer_pool() { return buffer_pool_.get(); }
 
  private:
+  // Waits until a connection can be accepted, then accepts every waiting one.
   void do_accept();
-  void handle_accept(const std::shared_ptr<Session>& session, const asio::error_code& error);
+  void handle_accept(const asio::error_code& error);
+  // Gives the accepted socket to a new Session, which is admitted or refused.
+  void admit(int socket, const sockaddr_in& peer);
   bool check_accept(const Session& session) const;
   void accept_again_later();
 
@@ -56,7 +61,7 @@ class Server {
   std::unique_ptr<BufferPool> buffer_pool_;
 
   Config* config_;
-  asio::io_service io_service_;
+  asio::io_context io_context_;
   asio::ip::tcp::acceptor acceptor_;
   std::vector<std::shared_ptr<Session>> sessions_;
   std::atomic<bool> stopped{true};

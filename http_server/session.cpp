@@ -1,9 +1,12 @@
 #include "session.h"
 
 #include <asio/system_error.hpp>
-#include <asio/write.hpp>
 
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,33 +24,64 @@
 
 namespace {
 
-constexpr std::chrono::seconds kRequestDeadline(30);
+constexpr int64_t kDeadlineNs = 30LL * 1000 * 1000 * 1000;
 
 // Largest size the 32-bit data model serves; a bigger file is refused as a 32-bit file-status
 // query refuses it.
 constexpr off_t kMaxServedSize = 0x7FFFFFFF;
 
+// One socket call writes at most this many bytes of a Buffer.
+constexpr uint32_t kMaxWriteCall = 65536;
+// File bytes of one sendfile piece when no throttle applies.
+constexpr uint32_t kLargePiece = 16u * 1024 * 1024;
+
+// The drain before a graceful close: at most this many bytes, for at most this long.
+constexpr uint32_t kDrainBytes = 1024 * 1024;
+constexpr std::chrono::seconds kDrainTime(2);
+// Bytes read by a drain are dropped; every drain of the one event-loop thread reads here.
+char g_drain_scratch[16384];
+
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+std::chrono::steady_clock::time_point steady_time(int64_t ns) {
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
+}
+
+asio::error_code system_error_code(int error) {
+  return asio::error_code(error, asio::system_category());
+}
+
 }  // namespace
 
 Session::Session(Server* server)
     : server_(server),
-      io_service_(server->io_service()),
-      socket_(io_service_),
-      read_timer_(io_service_),
-      send_timer_(io_service_),
+      io_context_(server->io_context()),
+      socket_(io_context_),
+      read_timer_(io_context_),
+      send_timer_(io_context_),
       max_speed_(config()->max_speed_) {}
 
 Session::~Session() { LOG(LOG_DEBUG, ""); }
+
+void Session::FileDescriptor::reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
 
 Config* Session::config() const { return server_->config(); }
 
 void Session::start() {
   closed_ = false;
-  const asio::ip::tcp::endpoint peer = socket_.remote_endpoint(error_);
-  const asio::ip::tcp::endpoint local = socket_.local_endpoint(error_);
-  local_connection_ = peer.address().is_loopback() && local.address().is_loopback();
-  LOG(LOG_DEBUG, "new session: ", peer.address().to_string(), ":",
-      static_cast<unsigned>(peer.port()));
+  start_ns_ = steady_now_ns();
+  // The addresses serve the start line only; they are looked up when it will be written.
+  if (g_log_level <= LOG_DEBUG) {
+    const asio::ip::tcp::endpoint peer(asio::ip::address_v4(ntohl(peer_.sin_addr.s_addr)),
+                                       ntohs(peer_.sin_port));
+    const asio::ip::tcp::endpoint local = socket_.local_endpoint(error_);
+    local_connection_ = peer.address().is_loopback() && local.address().is_loopback();
+    LOG(LOG_DEBUG, "new session: ", peer.address().to_string(), ":",
+        static_cast<unsigned>(peer.port()));
+  }
   read_request();
 }
 
@@ -65,27 +99,97 @@ void Session::on_error() {
   if (closed_) return;
   LOG(LOG_INFO, "close connection");
   closed_ = true;
-  asio::error_code error;
-  socket_.close(error);
-  if (error) throw asio::system_error(error, "close");
+  file_.reset();
+  send_file_.reset();
   read_timer_.cancel();
+  deadline_armed_ = false;
+  close_connection();
   send_timer_.cancel();
   server_->remove_session(shared_from_this());
 }
 
 void Session::on_finished() {
   LOG(LOG_INFO, "response finished");
+  if (closed_) return;
+  linger_ = surplus_input_;
+  on_error();
+}
+
+void Session::close_socket() {
+  asio::error_code error;
+  socket_.close(error);
+  if (error) throw asio::system_error(error, "close");
+}
+
+void Session::close_connection() {
+  if (!linger_) {
+    close_socket();
+    return;
+  }
+  asio::error_code ignored;
+  socket_.shutdown(asio::socket_base::shutdown_send, ignored);
+  drain_left_ = kDrainBytes;
+  std::shared_ptr<Session> self = shared_from_this();
+  read_timer_.expires_after(kDrainTime);
+  read_timer_.async_wait([self](const asio::error_code& error) {
+    if (!error && self->socket_.is_open()) self->close_socket();
+  });
+  drain();
+}
+
+void Session::drain() {
+  while (drain_left_ > 0) {
+    const ssize_t n = ::recv(socket_.native_handle(), g_drain_scratch,
+                             std::min<size_t>(sizeof g_drain_scratch, drain_left_), 0);
+    if (n > 0) {
+      drain_left_ -= static_cast<uint32_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && would_block(errno)) {
+      std::shared_ptr<Session> self = shared_from_this();
+      socket_.async_wait(asio::socket_base::wait_read, [self](const asio::error_code& error) {
+        if (!error && self->socket_.is_open()) self->drain();
+      });
+      return;
+    }
+    break;  // the peer has closed, or the connection failed
+  }
+  read_timer_.cancel();
+  close_socket();
+}
+
+void Session::arm_deadline() {
+  if (deadline_armed_ || closed_) return;
+  const int64_t since = dispatched_ ? peer_wait_since_ns_ : start_ns_;
+  if (since == 0) return;
+  deadline_armed_ = true;
+  std::shared_ptr<Session> self = shared_from_this();
+  read_timer_.expires_at(steady_time(since + kDeadlineNs));
+  read_timer_.async_wait([self](const asio::error_code& error) {
+    if (error) return;
+    self->deadline_armed_ = false;
+    self->on_deadline();
+  });
+}
+
+void Session::on_deadline() {
+  if (closed_) return;
+  const int64_t since = dispatched_ ? peer_wait_since_ns_ : start_ns_;
+  if (since == 0) return;  // the peer took bytes meanwhile; the next wait arms it again
+  if (steady_now_ns() - since < kDeadlineNs) {
+    arm_deadline();
+    return;
+  }
+  if (dispatched_) {
+    LOG_AS(LOG_WARN, "operator()", "too long time to send response data");
+  } else {
+    LOG_AS(LOG_WARN, "operator()", "too long time to recv a full request data");
+  }
   on_error();
 }
 
 void Session::read_request() {
-  std::shared_ptr<Session> self = shared_from_this();
-  read_timer_.expires_after(kRequestDeadline);
-  read_timer_.async_wait([self](const asio::error_code& error) {
-    if (error) return;
-    LOG(LOG_WARN, "too long time to recv a full request data");
-    self->on_error();
-  });
   BufferHolder buffer = take_buffer(__func__);
   if (!buffer) {
     on_error();
@@ -94,24 +198,49 @@ void Session::read_request() {
   do_read(std::move(buffer));
 }
 
+// The socket is non-blocking: a read is tried at once, and only when no byte is there does the
+// Session wait for the socket (and arm the deadline).
 void Session::do_read(BufferHolder buffer) {
   if (closed_) return;
-  std::shared_ptr<Session> self = shared_from_this();
-  // A shared holder keeps the handler copyable; the Buffer returns to the pool when the
-  // handler is destroyed, run or not.
-  auto holder = std::make_shared<BufferHolder>(std::move(buffer));
-  const asio::mutable_buffer space = (*holder)->writable();
-  socket_.async_read_some(space, [self, holder](const asio::error_code& error, std::size_t n) {
-    if (self->closed_) return;
-    BufferHolder buffer = std::move(*holder);
-    if (n > 0 && !error) {
+  for (;;) {
+    const ssize_t n =
+        ::recv(socket_.native_handle(), buffer->data_ + buffer->length_, buffer->free_space(), 0);
+    if (n > 0) {
       buffer->length_ += static_cast<uint32_t>(n);
-      self->handle_request(std::move(buffer), false);
-    } else if (n == 0 && error == asio::error::eof) {
-      self->handle_request(std::move(buffer), true);
-    } else {
-      LOG(LOG_WARN, "async_read: ", error.message());
+      handle_request(std::move(buffer), false);
+      return;
+    }
+    if (n == 0) {
+      handle_request(std::move(buffer), true);
+      return;
+    }
+    if (errno == EINTR) continue;
+    if (would_block(errno)) {
+      wait_for_socket(asio::socket_base::wait_read, std::move(buffer));
+      return;
+    }
+    LOG_AS(LOG_WARN, "operator()", "async_read: ", system_error_code(errno).message());
+    on_error();
+    return;
+  }
+}
+
+// The pending wait holds the Buffer; it returns to the pool when the handler is destroyed,
+// run or not. A failed wait ends the Session; a wait for reading logs as a failed read.
+void Session::wait_for_socket(asio::socket_base::wait_type what, BufferHolder buffer) {
+  arm_deadline();
+  std::shared_ptr<Session> self = shared_from_this();
+  socket_.async_wait(what, [self, what, buffer = std::move(buffer)](
+                               const asio::error_code& error) mutable {
+    if (self->closed_) return;
+    const bool reading = what == asio::socket_base::wait_read;
+    if (error) {
+      if (reading) LOG_AS(LOG_WARN, "operator()", "async_read: ", error.message());
       self->on_error();
+    } else if (reading) {
+      self->do_read(std::move(buffer));
+    } else {
+      self->write_piece(std::move(buffer));
     }
   });
 }
@@ -133,6 +262,8 @@ void Session::handle_request(BufferHolder buffer, bool eof) {
     do_read(std::move(buffer));
     return;
   }
+  // Bytes behind the request, or more that did not fit, would reset the answer at the close.
+  surplus_input_ = result.nparsed < buffer->length_ || buffer->is_full();
   LOG(LOG_INFO, "http request info:");
   LOG(LOG_INFO, "url: ", result.url.view());
   for (uint32_t i = 0; i < result.header_count; ++i) {
@@ -163,6 +294,8 @@ void Session::handle_full_request([[maybe_unused]] BufferHolder request,
                                   const ParseRequestResult& result) {
   LOG(LOG_DEBUG, "");
   read_timer_.cancel();
+  deadline_armed_ = false;
+  dispatched_ = true;
   switch (result.method) {
     case RequestMethod::get:
       handle_get_request(result);
@@ -207,17 +340,24 @@ void Session::handle_post_request() {
 
 void Session::serve_path(const ParseRequestResult& result, std::string path,
                          const char* handler, bool head) {
-  path = apply_thumbnail_rules(config()->root_dir, path, result.query);
+  std::string served = apply_thumbnail_rules(config()->root_dir, path, result.query);
+  // Thumbnails and the log are sent through the Buffer; every other file with sendfile.
+  const bool pooled = served != path || path == current_log_path();
 
+  // A link as the last component is not followed: served files are the root's own. The one
+  // status query is made on the open file.
+  const int fd = ::open(served.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat status;
-  int status_error = ::stat(path.c_str(), &status) == 0 ? 0 : errno;
+  int status_error = fd >= 0 && ::fstat(fd, &status) == 0 ? 0 : errno;
   if (status_error == 0 && status.st_size > kMaxServedSize) status_error = EOVERFLOW;
   if (status_error != 0) {
-    LOG_AS(LOG_WARN, handler, "can not find: ", path, ", error", std::strerror(status_error));
+    if (fd >= 0) ::close(fd);
+    LOG_AS(LOG_WARN, handler, "can not find: ", served, ", error", std::strerror(status_error));
     answer_page(http_status::not_found, error_page::not_found, head);
     return;
   }
   if (S_ISDIR(status.st_mode)) {
+    ::close(fd);
     LOG_AS(LOG_WARN, handler, "do not support dir list");
     answer_page(http_status::not_implemented, error_page::not_implemented, head);
     return;
@@ -225,11 +365,13 @@ void Session::serve_path(const ParseRequestResult& result, std::string path,
   file_size_ = static_cast<uint32_t>(status.st_size);
 
   if (!find_range_header(result)) {
+    ::close(fd);
     LOG_AS(LOG_WARN, handler, "range header invalid");
     answer_page(http_status::bad_request, error_page::bad_request, head);
     return;
   }
   if (!ranges_satisfiable(ranges_, file_size_)) {
+    ::close(fd);
     const std::string content_range =
         std::string("Content-Range: ") + " bytes */" + decimal_text(file_size_).text;
     LOG_AS(LOG_WARN, handler, "range not satisfiable: ", content_range);
@@ -238,9 +380,10 @@ void Session::serve_path(const ParseRequestResult& result, std::string path,
     return;
   }
   if (head) {
-    response(build_get_file_response_header(path));
+    ::close(fd);
+    response(build_get_file_response_header(served));
   } else {
-    handle_get_file_request(path);
+    handle_get_file_request(served, fd, pooled);
   }
 }
 
@@ -291,37 +434,53 @@ void Session::answer_page(const char* status_line, const char* page, bool head,
   response(build_response(status_line, content_type::text_html, page, extra_line, head));
 }
 
-void Session::handle_get_file_request(const std::string& path) {
+void Session::handle_get_file_request(const std::string& path, int fd, bool pooled) {
   BufferHolder buffer = build_get_file_response_header(path);
   if (!buffer) {
+    ::close(fd);
     on_error();
     return;
   }
   if (file_size_ == 0) {
+    ::close(fd);
     response(std::move(buffer));
     return;
   }
-  File file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) {
+  const ByteRange range =
+      ranges_.size() == 1 ? ranges_.front() : ByteRange{0, file_size_ - 1};
+  if (!pooled && ranges_.size() <= 1) {
+    send_file_.reset(fd);
+    file_offset_ = static_cast<off_t>(range.first);
+    left_ = range_length(range);
+    async_sendfile(std::move(buffer));
+    return;
+  }
+  file_.reset(::fdopen(fd, "rb"));
+  if (!file_) {
+    ::close(fd);
     LOG(LOG_WARN, "file not found: ", path);
     answer_page(http_status::not_found, error_page::not_found, false);
     return;
   }
-  if (ranges_.empty()) {
-    async_send_part_file(std::move(file), std::move(buffer), file_size_);
-  } else if (ranges_.size() == 1) {
-    const ByteRange range = ranges_.front();
-    if (range.first != 0 && std::fseek(file.get(), static_cast<long>(range.first), SEEK_SET) != 0) {
-      LOG(LOG_WARN, "fseek failed");
-      on_error();
-      return;
-    }
-    async_send_part_file(std::move(file), std::move(buffer), range_length(range));
-  } else {
+  if (ranges_.size() >= 2) {
     // The next part is always the last element; each sent part is removed from the end.
     std::reverse(ranges_.begin(), ranges_.end());
-    async_send_multipart_head(std::move(file), std::move(buffer));
+    async_send_multipart_head(std::move(buffer));
+    return;
   }
+  if (range.first != 0 && std::fseek(file_.get(), static_cast<long>(range.first), SEEK_SET) != 0) {
+    LOG(LOG_WARN, "fseek failed");
+    on_error();
+    return;
+  }
+  async_send_part_file(std::move(buffer), range_length(range));
+}
+
+void Session::async_sendfile(BufferHolder buffer) {
+  const uint32_t limit = throttling_enabled(max_speed_) ? buffer->free_space() : kLargePiece;
+  piece_file_ = std::min(left_, limit);
+  left_ -= piece_file_;
+  response(std::move(buffer), left_ == 0 ? Continuation::finish : Continuation::sendfile);
 }
 
 std::optional<Session::Chunk> Session::fill_from_file(std::FILE* file, Buffer& buffer,
@@ -343,20 +502,18 @@ std::optional<Session::Chunk> Session::fill_from_file(std::FILE* file, Buffer& b
   return Chunk{n, std::feof(file) || n == left || n < want};
 }
 
-void Session::async_send_part_file(File file, BufferHolder buffer, uint32_t left) {
-  const std::optional<Chunk> chunk = fill_from_file(file.get(), *buffer, left, __func__);
+void Session::async_send_part_file(BufferHolder buffer, uint32_t left) {
+  const std::optional<Chunk> chunk = fill_from_file(file_.get(), *buffer, left, __func__);
   if (!chunk) return;
   if (chunk->last) {
     response(std::move(buffer));
     return;
   }
-  response(std::move(buffer), [this, file, left = left - chunk->bytes](BufferHolder buffer) {
-    buffer->clear();
-    async_send_part_file(file, std::move(buffer), left);
-  });
+  left_ = left - chunk->bytes;
+  response(std::move(buffer), Continuation::part_file);
 }
 
-void Session::async_send_multipart_head(File file, BufferHolder buffer) {
+void Session::async_send_multipart_head(BufferHolder buffer) {
   if (ranges_.empty()) {
     if (!build_multipart_end(*buffer)) {
       LOG(LOG_WARN, "buffer full, impossible");
@@ -372,32 +529,49 @@ void Session::async_send_multipart_head(File file, BufferHolder buffer) {
     on_error();
     return;
   }
-  response(std::move(buffer), [this, file, range](BufferHolder buffer) {
-    buffer->clear();
-    if (std::fseek(file.get(), static_cast<long>(range.first), SEEK_SET) != 0) {
-      LOG(LOG_WARN, "fseek failed");
-      on_error();
-      return;
-    }
-    async_send_multipart_body(file, std::move(buffer), range_length(range));
-  });
+  part_ = range;
+  response(std::move(buffer), Continuation::multipart_head);
 }
 
-void Session::async_send_multipart_body(File file, BufferHolder buffer, uint32_t left) {
-  const std::optional<Chunk> chunk = fill_from_file(file.get(), *buffer, left, __func__);
+void Session::async_send_multipart_body(BufferHolder buffer, uint32_t left) {
+  const std::optional<Chunk> chunk = fill_from_file(file_.get(), *buffer, left, __func__);
   if (!chunk) return;
   if (chunk->last) {
-    response(std::move(buffer), [this, file](BufferHolder buffer) {
-      ranges_.pop_back();
-      buffer->clear();
-      async_send_multipart_head(file, std::move(buffer));
-    });
+    response(std::move(buffer), Continuation::multipart_next);
     return;
   }
-  response(std::move(buffer), [this, file, left = left - chunk->bytes](BufferHolder buffer) {
-    buffer->clear();
-    async_send_multipart_body(file, std::move(buffer), left);
-  });
+  left_ = left - chunk->bytes;
+  response(std::move(buffer), Continuation::multipart_body);
+}
+
+void Session::continue_answer(BufferHolder buffer) {
+  buffer->clear();
+  switch (next_) {
+    case Continuation::finish:
+      on_finished();
+      return;
+    case Continuation::part_file:
+      async_send_part_file(std::move(buffer), left_);
+      return;
+    case Continuation::multipart_head:
+      if (std::fseek(file_.get(), static_cast<long>(part_.first), SEEK_SET) != 0) {
+        LOG(LOG_WARN, "fseek failed");
+        on_error();
+        return;
+      }
+      async_send_multipart_body(std::move(buffer), range_length(part_));
+      return;
+    case Continuation::multipart_body:
+      async_send_multipart_body(std::move(buffer), left_);
+      return;
+    case Continuation::multipart_next:
+      ranges_.pop_back();
+      async_send_multipart_head(std::move(buffer));
+      return;
+    case Continuation::sendfile:
+      async_sendfile(std::move(buffer));
+      return;
+  }
 }
 
 size_t Session::fread_log(void* destination, size_t size, size_t count, std::FILE* file) {
@@ -414,25 +588,23 @@ size_t Session::fread_log(void* destination, size_t size, size_t count, std::FIL
   return items;
 }
 
-// Continuations capture the Session by plain pointer: the write or the delay that will call
-// them holds a shared reference to it.
 void Session::response(BufferHolder buffer, Continuation next) {
   if (closed_) return;
   if (!buffer) {
     on_error();
     return;
   }
+  next_ = next;
   if (traffic_control()) {
-    do_write(std::move(buffer), std::move(next));
+    do_write(std::move(buffer));
     return;
   }
   send_timer_.expires_after(std::chrono::nanoseconds(kSendDelayNs));
   LOG(LOG_INFO, "delay send");
   std::shared_ptr<Session> self = shared_from_this();
-  send_timer_.async_wait([self, buffer = std::move(buffer),
-                          next = std::move(next)](const asio::error_code& error) mutable {
+  send_timer_.async_wait([self, buffer = std::move(buffer)](const asio::error_code& error) mutable {
     if (error) return;
-    self->response(std::move(buffer), std::move(next));
+    self->response(std::move(buffer), self->next_);
   });
 }
 
@@ -446,22 +618,58 @@ void Session::response(BufferHolder buffer) {
     on_error();
     return;
   }
-  response(std::move(buffer), [this](BufferHolder) { on_finished(); });
+  response(std::move(buffer), Continuation::finish);
 }
 
-void Session::do_write(BufferHolder buffer, Continuation next) {
-  std::shared_ptr<Session> self = shared_from_this();
-  const asio::const_buffer data = buffer->readable();
-  asio::async_write(socket_, data,
-                    [self, buffer = std::move(buffer), next = std::move(next)](
-                        const asio::error_code& error, std::size_t written) mutable {
-                      if (error) {
-                        self->on_error();
-                        return;
-                      }
-                      self->add_send_tick(static_cast<uint32_t>(written));
-                      next(std::move(buffer));
-                    });
+void Session::do_write(BufferHolder buffer) {
+  piece_sent_ = 0;
+  piece_file_sent_ = 0;
+  write_piece(std::move(buffer));
+}
+
+// A piece is the Buffer's bytes, then, for sendfile, piece_file_ bytes of the file. The socket
+// is non-blocking: each call writes what the peer takes now, and the Session waits for the
+// socket only when it takes nothing.
+void Session::write_piece(BufferHolder buffer) {
+  const int socket = socket_.native_handle();
+  for (;;) {
+    ssize_t n;
+    if (piece_sent_ < buffer->length_) {
+      const size_t count = std::min(buffer->length_ - piece_sent_, kMaxWriteCall);
+      // With file bytes to follow, the header block waits for them to fill the segment.
+      const int flags = MSG_NOSIGNAL | (piece_file_ > 0 ? MSG_MORE : 0);
+      n = ::send(socket, buffer->data_ + piece_sent_, count, flags);
+      if (n > 0) piece_sent_ += static_cast<uint32_t>(n);
+    } else if (piece_file_ > 0) {
+      n = ::sendfile(socket, send_file_.get(), &file_offset_, piece_file_);
+      if (n > 0) {
+        piece_file_ -= static_cast<uint32_t>(n);
+        piece_file_sent_ += static_cast<uint32_t>(n);
+      } else if (n == 0) {
+        // The file became shorter than its size: the answer ends here.
+        piece_file_ = 0;
+        left_ = 0;
+        next_ = Continuation::finish;
+        continue;
+      }
+    } else {
+      break;
+    }
+    if (n > 0) {
+      peer_wait_since_ns_ = 0;
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (would_block(errno)) {
+      if (peer_wait_since_ns_ == 0) peer_wait_since_ns_ = steady_now_ns();
+      wait_for_socket(asio::socket_base::wait_write, std::move(buffer));
+      return;
+    }
+    on_error();
+    return;
+  }
+  add_send_tick(piece_sent_ + piece_file_sent_);
+  continue_answer(std::move(buffer));
 }
 
 void Session::add_send_tick(uint32_t bytes) {

@@ -1,7 +1,7 @@
 // The body of the worker process: configuration, logging, the Server and its event loop.
 #pragma once
 
-#include <asio/io_service.hpp>
+#include <asio/io_context.hpp>
 
 #include <atomic>
 #include <memory>
@@ -25,7 +25,7 @@ class Worker {
   void async_close();
 
   // The event loop on which the Worker runs.
-  asio::io_service& io_service() { return server_->io_service(); }
+  asio::io_context& io_context() { return server_->io_context(); }
 
  private:
   std::unique_ptr<Config> config_;

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Benchmark of vanta_http_server against nginx (one worker) on loopback, over the same root,
-# measured with wrk: requests/s for a small file, MB/s for a large file and for a range of it.
-# Both servers close the connection after each answer (nginx with keepalive_timeout 0), as
-# the camera's server always does. Both are started from generated configurations in a
-# temporary directory, as the current user, on free ports, and stopped at the end.
+# Benchmark of vanta_http_server against nginx (one worker, sendfile) on loopback, over the
+# same root, measured with wrk (two threads, so that wrk itself is not the limit) at 4 and 16
+# connections: requests/s for a 4 KiB file, MB/s for a 64 MiB file and for a 32 MiB range of
+# it, and per server the CPU seconds per GB served (utime + stime of its processes over the
+# large-file runs) and its peak RSS. Both servers close the connection after each answer
+# (nginx with keepalive_timeout 0), as the camera's server always does. Both are started from
+# generated configurations in a temporary directory, as the current user, on free ports, and
+# stopped at the end. The numbers are for reading; this is not a pass/fail test.
 #
 # Usage: tools/bench_http.sh [path/to/vanta_http_server] [seconds per run]
-# Needs wrk and nginx (Debian packages wrk, nginx).
+# Needs wrk and nginx (Debian packages wrk, nginx-light).
 set -euo pipefail
 
 BINARY="${1:-build/host/http_server/vanta_http_server}"
 DURATION="${2:-5}"
-CONNECTIONS=16
+MAX_CONNECTIONS=64
+PACKET_LEN=16384
+PACKET_COUNT=$((MAX_CONNECTIONS * 4))
 
 for tool in wrk nginx python3; do
   command -v "$tool" >/dev/null || { echo "bench_http: $tool is missing" >&2; exit 1; }
@@ -49,22 +54,25 @@ wait_listening() {
 mkdir -p "$WORK/root" "$WORK/nginx"
 head -c 4096 /dev/urandom > "$WORK/root/small.jpg"
 head -c $((64 * 1024 * 1024)) /dev/urandom > "$WORK/root/large.mp4"
-RANGE="bytes=1048576-33554431"  # 32 MiB from the middle of the large file
+RANGE="bytes=1048576-34603007"  # 32 MiB from the middle of the large file
 
 VANTA_PORT="$(free_port)"
-cat > "$WORK/vanta.ini" <<EOF
+cat > "$WORK/vanta.ini" <<CONFIG
 [basic]
 root=$WORK/root
 bind_port=$VANTA_PORT
-max_connections=$((CONNECTIONS * 4))
-EOF
+max_connections=$MAX_CONNECTIONS
+max_packet_len=$PACKET_LEN
+max_packet_count=$PACKET_COUNT
+CONFIG
 "$BINARY" -debug "$WORK/vanta.ini" > "$WORK/vanta.out" 2>&1 &
-PIDS+=($!)
+VANTA_PID=$!
+PIDS+=("$VANTA_PID")
 
 NGINX_PORT="$(free_port)"
 USER_LINE=""
 if [ "$(id -u)" -eq 0 ]; then USER_LINE="user root;"; fi
-cat > "$WORK/nginx/nginx.conf" <<EOF
+cat > "$WORK/nginx/nginx.conf" <<CONFIG
 $USER_LINE
 worker_processes 1;
 daemon off;
@@ -87,47 +95,108 @@ http {
     root $WORK/root;
   }
 }
-EOF
+CONFIG
 nginx -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" -e "$WORK/nginx/error.log" &
-PIDS+=($!)
+NGINX_PID=$!
+PIDS+=("$NGINX_PID")
 
 wait_listening "$VANTA_PORT"
 wait_listening "$NGINX_PORT"
 
-# wrk reports its totals through this script: requests/s, MB/s, and the error answers.
-cat > "$WORK/report.lua" <<'EOF'
+# The processes of a server: the one started and its children (nginx's worker).
+server_pids() {
+  echo "$1"
+  pgrep -P "$1" || true
+}
+
+# utime + stime, in clock ticks, of a server's processes.
+cpu_ticks() {
+  local total=0 pid fields
+  for pid in $(server_pids "$1"); do
+    read -r -a fields < <(sed 's/.*) //' "/proc/$pid/stat")
+    total=$((total + fields[11] + fields[12]))
+  done
+  echo "$total"
+}
+
+# Peak resident set of a server's processes in KiB (the sum of each one's peak).
+peak_rss_kib() {
+  local total=0 pid
+  for pid in $(server_pids "$1"); do
+    total=$((total + $(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")))
+  done
+  echo "$total"
+}
+
+# wrk reports its totals through this script: requests/s, MB/s, error answers, bytes.
+cat > "$WORK/report.lua" <<'SCRIPT'
 done = function(summary, latency, requests)
   local seconds = summary.duration / 1e6
-  io.write(string.format("REPORT %.1f %.1f %d\n", summary.requests / seconds,
-                         summary.bytes / seconds / 1048576, summary.errors.status))
+  io.write(string.format("REPORT %.1f %.1f %d %d\n", summary.requests / seconds,
+                         summary.bytes / seconds / 1048576, summary.errors.status,
+                         summary.bytes))
 end
-EOF
+SCRIPT
 
-# Prints the requests/s or the MB/s of one wrk run.
-measure() {
-  local what="$1" port="$2" path="$3"
+# One wrk run; prints requests/s, MB/s and the bytes served.
+run_wrk() {
+  local port="$1" path="$2" connections="$3"
   shift 3
-  local report per_second megabytes errors
-  report="$(wrk -t1 -c"$CONNECTIONS" -d"${DURATION}s" -s "$WORK/report.lua" "$@" \
-    "http://127.0.0.1:$port$path" | awk '/^REPORT/ { print $2, $3, $4 }')"
-  read -r per_second megabytes errors <<<"$report"
+  local report per_second megabytes errors bytes
+  report="$(wrk -t2 -c"$connections" -d"${DURATION}s" -s "$WORK/report.lua" "$@" \
+    "http://127.0.0.1:$port$path" | awk '/^REPORT/ { print $2, $3, $4, $5 }')"
+  read -r per_second megabytes errors bytes <<<"$report"
   if [ "$errors" != 0 ]; then
     echo "bench_http: $errors error answers from port $port" >&2
     exit 1
   fi
-  if [ "$what" = requests ]; then echo "$per_second"; else echo "$megabytes"; fi
+  echo "$per_second $megabytes $bytes"
 }
 
-printf "%-28s %14s %14s %8s\n" "case" "vanta" "nginx" "ratio"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+TICKS="$(getconf CLK_TCK)"
+declare -A LARGE_TICKS=([vanta]=0 [nginx]=0) LARGE_BYTES=([vanta]=0 [nginx]=0)
+
+# One line of the table: the case run against both servers, one after the other.
 row() {
-  local name="$1" what="$2"
-  shift 2
-  local vanta nginx
-  vanta="$(measure "$what" "$VANTA_PORT" "$@")"
-  nginx="$(measure "$what" "$NGINX_PORT" "$@")"
-  printf "%-28s %14s %14s %8s\n" "$name" "$vanta" "$nginx" \
-    "$(awk -v a="$vanta" -v b="$nginx" 'BEGIN { printf "%.2f", a / b }')"
+  local name="$1" what="$2" connections="$3" path="$4"
+  shift 4
+  local server port pid before after per_second megabytes bytes
+  declare -A values
+  for server in vanta nginx; do
+    if [ "$server" = vanta ]; then port=$VANTA_PORT pid=$VANTA_PID; else
+      port=$NGINX_PORT pid=$NGINX_PID; fi
+    before="$(cpu_ticks "$pid")"
+    read -r per_second megabytes bytes <<<"$(run_wrk "$port" "$path" "$connections" "$@")"
+    after="$(cpu_ticks "$pid")"
+    if [ "$what" = requests ]; then
+      values[$server]="$per_second"
+    else
+      values[$server]="$megabytes"
+      LARGE_TICKS[$server]=$((LARGE_TICKS[$server] + after - before))
+      LARGE_BYTES[$server]=$((LARGE_BYTES[$server] + bytes))
+    fi
+  done
+  printf "%-36s %12s %12s %7s\n" "$name, $connections conn." "${values[vanta]}" \
+    "${values[nginx]}" "$(ratio "${values[vanta]}" "${values[nginx]}")"
 }
-row "small file (requests/s)" requests /small.jpg
-row "large file (MB/s)" rate /large.mp4
-row "range of large file (MB/s)" rate /large.mp4 -H "Range: $RANGE"
+
+cpu_per_gb() {
+  awk -v t="${LARGE_TICKS[$1]}" -v hz="$TICKS" -v b="${LARGE_BYTES[$1]}" \
+    'BEGIN { if (b > 0) printf "%.3f", t / hz / (b / 1e9); else print "-" }'
+}
+
+printf "%-36s %12s %12s %7s\n" "case" "vanta" "nginx" "ratio"
+for connections in 4 16; do
+  row "4 KiB file (requests/s)" requests "$connections" /small.jpg
+  row "64 MiB file (MB/s)" rate "$connections" /large.mp4
+  row "32 MiB range (MB/s)" rate "$connections" /large.mp4 -H "Range: $RANGE"
+done
+vanta_cpu="$(cpu_per_gb vanta)"
+nginx_cpu="$(cpu_per_gb nginx)"
+printf "%-36s %12s %12s %7s\n" "CPU s per GB (large-file runs)" "$vanta_cpu" "$nginx_cpu" \
+  "$(ratio "$vanta_cpu" "$nginx_cpu")"
+printf "%-36s %12s %12s\n" "peak RSS (KiB)" "$(peak_rss_kib "$VANTA_PID")" \
+  "$(peak_rss_kib "$NGINX_PID")"
+printf "%-36s %12s\n" "vanta pool + 2 MiB (KiB)" $((PACKET_LEN * PACKET_COUNT / 1024 + 2048))

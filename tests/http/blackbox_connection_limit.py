@@ -3,6 +3,7 @@
 import resource
 import signal
 import socket
+import time
 import unittest
 
 from server_harness import ServerTestCase, closed_by_peer, wait_for
@@ -44,6 +45,32 @@ class ConnectionLimitTest(ServerTestCase):
         self.assertTrue(closed_by_peer(second) and closed_by_peer(fourth))
         second.close()
         fourth.close()
+
+    def test_clients_that_stop_reading_are_closed_after_the_send_deadline(self):
+        server = self.server(max_connections=2)
+        server.put("big.mp4", bytes(48 * 1024 * 1024))
+        process = server.start("-debug", "CONFIG")
+        server.wait_listening()
+        server.wait_log("close connection")  # the probe of wait_listening
+        stalled = []
+        for _ in range(2):
+            client = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            client.connect(("127.0.0.1", server.port))
+            client.sendall(b"GET /big.mp4 HTTP/1.1\r\n\r\n")
+            stalled.append(client)
+        server.wait_log("http request info:", count=2)
+        started = time.monotonic()
+        with server.connect() as refused:
+            self.assertTrue(closed_by_peer(refused))
+        log = server.wait_log("too long time to send response data", count=2, timeout=45)
+        self.assertGreaterEqual(time.monotonic() - started, 25)
+        self.assertRegex(log, r"\[session\.cpp:operator\(\):\d+\]\ttoo long time to send response data\n")
+        self.assertEqual(server.request("GET", "/missing")[0], 404)
+        for client in stalled:
+            client.close()
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(process.wait(timeout=10), 0)
 
     def test_accepting_goes_on_after_running_out_of_descriptors(self):
         def few_descriptors():

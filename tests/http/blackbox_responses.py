@@ -119,7 +119,38 @@ class ResponsesTest(ServerTestCase):
             self.assertIn("\t" + line + "\n", log)
 
 
-class LogTrimTest(ServerTestCase):
+class LinksAndUnreadInputTest(ServerTestCase):
+    def test_a_file_link_is_not_found_and_a_linked_directory_is_served(self):
+        srv = self.running_server()
+        outside = os.path.join(srv.dir, "outside")
+        os.mkdir(outside)
+        with open(os.path.join(outside, "secret.txt"), "wb") as f:
+            f.write(b"not to be served")
+        os.symlink(os.path.join(outside, "secret.txt"), os.path.join(srv.root, "x"))
+        storage = os.path.join(srv.dir, "storage")
+        os.mkdir(storage)
+        with open(os.path.join(storage, "0101AA.MP4"), "wb") as f:
+            f.write(b"recording")
+        os.symlink(storage, os.path.join(srv.root, "DCIM"))
+        for method in (b"GET", b"HEAD"):
+            with self.subTest(method=method):
+                answer = srv.exchange(method + b" /x HTTP/1.1\r\n\r\n")
+                self.assertEqual(answer, ANSWER_404 if method == b"GET" else
+                                 header_block(ANSWER_404))
+        self.assertEqual(srv.exchange(b"GET /DCIM/0101AA.MP4 HTTP/1.1\r\n\r\n"),
+                         file_answer(b"video/mp4", b"recording"))
+
+    def test_unread_bytes_behind_the_request_never_cut_the_answer(self):
+        srv = self.running_server()
+        body = os.urandom(300000)
+        srv.put("big.mp4", body)
+        expected = file_answer(b"video/mp4", body)
+        for extra in (20000, 100000):
+            for attempt in range(10):
+                with self.subTest(extra=extra, attempt=attempt):
+                    self.assertEqual(srv.exchange(b"GET /big.mp4 HTTP/1.1\r\n\r\n" +
+                                                  b"z" * extra), expected)
+
     def test_the_log_fetched_while_it_trims_is_always_whole(self):
         srv = self.running_server(max_packet_len=1024, max_log_size=30000, loglevel=3)
         trims = 0

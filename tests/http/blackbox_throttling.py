@@ -1,6 +1,7 @@
 """Send throttling: below 4194304 bytes per second max_speed holds each connection to that
 rate; at the default nothing is held back."""
 
+import re
 import time
 import unittest
 
@@ -35,15 +36,20 @@ class ThrottlingTest(ServerTestCase):
         self.assertLess(rate, 1.25 * SPEED)
         self.assertIn("delay send", srv.log())
         self.assertIn("current speed: ", srv.log())
+        # Under the limit every write after the first is one Buffer's length.
+        self.assertIn("\tsend %d bytes\n" % BUFFER, srv.log())
 
     def test_default_max_speed_sends_without_delay(self):
         srv = self.running_server(max_packet_len=BUFFER)
         data = bytes(1024 * 1024)
         srv.put("big.bin", data)
-        status, _, body = srv.request("GET", "/big.bin")
-        self.assertEqual((status, body), (200, data))
+        answer = srv.exchange(b"GET /big.bin HTTP/1.1\r\n\r\n")
+        self.assertTrue(answer.endswith(b"\r\n\r\n" + data))
         log = srv.wait_log("response finished")
-        self.assertIn("send %d bytes" % BUFFER, log)
+        # Without a limit the file goes out in pieces larger than a Buffer.
+        sends = [int(n) for n in re.findall(r"\tsend (\d+) bytes\n", log)]
+        self.assertEqual(sum(sends), len(answer))
+        self.assertGreater(max(sends), BUFFER)
         self.assertNotIn("delay send", log)
         self.assertNotIn("send_ticks_.size()", log)
 

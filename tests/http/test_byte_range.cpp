@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "byte_range.h"
+#include "misc.h"
 
 static bool operator==(const ByteRange& a, const ByteRange& b) {
   return a.first == b.first && a.last == b.last;
@@ -83,6 +84,23 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"bytes=0-18446744073709551617", true, {{0, 0xFFFFFFFE}}},
         ParseCase{"bytes=0-99999999999999999999999", true, {{0, 0xFFFFFFFE}}},
         ParseCase{"bytes=-99999999999999999999999", true, {{U, 0xFFFFFFFE}}}));
+
+TEST(RangeParse, StartsWithIcase) {
+  struct Case {
+    const char* text;
+    const char* prefix;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"bytes=0-1", "bytes=", true}, {"BYTES=0-1", "bytes=", true}, {"bytes=", "BYTES=", true},
+      {"byte", "bytes=", false},     {"bytes:0", "bytes=", false}, {"", "", true},
+      {"abc", "", true},             {"", "a", false},             {"b\xe9", "B\xe9", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " / " + c.prefix);
+    EXPECT_EQ(starts_with_icase(c.text, c.prefix), c.expected);
+  }
+}
 
 TEST(RangeParse, ValueOfAtMost126Bytes) {
   std::string value = "bytes=0-";

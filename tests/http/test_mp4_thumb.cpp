@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                 raw_box(24, "moov", raw_box(600, "udta") + raw_box(8, "free")) + cust(kPicture),
                 false, {}, 0},
         BoxCase{"TruncatedLargeSizeHeader", be32(1) + "moov" + "1234", false, {}, 0}),
-    [](const testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<BoxCase>& test) { return test.param.name; });
 
 TEST_F(Mp4Root, MissingFileIsNotRead) {
   CustArea area;

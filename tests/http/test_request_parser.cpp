@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Pipelined", kGet + "GET /b HTTP/1.1\r\n\r\n", false, false, ParseError::none, true},
         Case{"PipelinedGarbage", kGet + "\x01\x02 garbage", false, false, ParseError::none,
              true}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 TEST(RequestParse, SplitsTargetIntoPathAndQuery) {
   Parsed get("GET /a/b?fmt=thumb HTTP/1.1\r\n\r\n");
@@ -186,6 +186,32 @@ TEST(RequestParse, PipelinedRequestDoesNotReachTheFirstOne) {
   EXPECT_EQ(p.result.query.view(), "x");
   ASSERT_EQ(p.result.header_count, 1u);
   EXPECT_EQ(p.result.headers[0].field.view(), "Host");
+}
+
+// How far a message has come: begun as soon as its first byte is parsed, complete with its
+// body; the body span covers the body bytes received so far.
+TEST(RequestParse, MessageBegunCompleteAndBody) {
+  struct Stage {
+    std::string text;
+    bool begun;
+    bool complete;
+    std::string body;
+  };
+  const std::string post = "POST /x HTTP/1.1\r\nContent-Length: 5\r\n\r\n";
+  const Stage stages[] = {
+      {"", false, false, ""},
+      {"G", true, false, ""},
+      {post + "hel", true, false, "hel"},
+      {post + "hello", true, true, "hello"},
+  };
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.text);
+    Parsed p(stage.text);
+    ASSERT_EQ(p.error, ParseError::none) << p.message();
+    EXPECT_EQ(p.result.message_begun, stage.begun);
+    EXPECT_EQ(p.result.message_complete, stage.complete);
+    EXPECT_EQ(p.result.body.view(), stage.body);
+  }
 }
 
 TEST(RequestParse, HundredHeadersAllStored) {

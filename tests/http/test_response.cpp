@@ -12,7 +12,7 @@ namespace {
 // A buffer of fixed capacity that, like the pooled Buffer, stores nothing of a piece that
 // does not fit.
 struct FixedSink {
-  explicit FixedSink(size_t capacity = 16384) : capacity(capacity) {}
+  explicit FixedSink(size_t room = 16384) : capacity(room) {}
   bool append(const char* piece) {
     size_t n = std::strlen(piece);
     if (text.size() + n > capacity) return false;

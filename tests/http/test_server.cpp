@@ -53,8 +53,8 @@ class ServerTest : public ::testing::Test {
   void connect_client(Server& server) {
     clients_.push_back(std::make_unique<tcp::socket>(client_io_));
     clients_.back()->connect(tcp::endpoint(asio::ip::address_v4::loopback(), port_));
-    server.io_service().run_for(std::chrono::milliseconds(100));
-    server.io_service().restart();
+    server.io_context().run_for(std::chrono::milliseconds(100));
+    server.io_context().restart();
   }
 
   std::string dir_;
@@ -83,7 +83,7 @@ TEST_F(ServerTest, StopClosesEverySessionAndRunReturns) {
   server.start();
   connect_client(server);
   connect_client(server);
-  asio::post(server.io_service(), [&server] { server.stop(); });
+  asio::post(server.io_context(), [&server] { server.stop(); });
   server.run();
   for (const auto& client : clients_) {
     char byte;
@@ -103,7 +103,7 @@ TEST_F(ServerTest, DestroyedAfterAnExceptionWithSessionsPendingReturnsTheirBuffe
   connect_client(*server);
   connect_client(*server);
   EXPECT_FALSE(server->buffer_pool()->get());  // three sessions hold the three buffers
-  asio::post(server->io_service(), [] { throw std::runtime_error("handler failed"); });
+  asio::post(server->io_context(), [] { throw std::runtime_error("handler failed"); });
   EXPECT_THROW(server->run(), std::runtime_error);
   server.reset();
 }
@@ -119,7 +119,7 @@ TEST_F(ServerTest, ConnectionFindingThePoolEmptyIsClosedUnanswered) {
   EXPECT_EQ(clients_.back()->read_some(asio::buffer(&byte, 1), error), 0u);
   EXPECT_EQ(error, asio::error::eof);
   taken.clear();
-  asio::post(server.io_service(), [&server] { server.stop(); });
+  asio::post(server.io_context(), [&server] { server.stop(); });
   server.run();
 }
 
@@ -136,12 +136,12 @@ TEST_F(ServerTest, StopDuringAThrottleDelayReturnsEveryBuffer) {
   connect_client(server);
   const std::string request = "GET /big.bin HTTP/1.1\r\n\r\n";
   asio::write(*clients_.back(), asio::buffer(request));
-  server.io_service().run_for(std::chrono::milliseconds(200));
-  server.io_service().restart();
+  server.io_context().run_for(std::chrono::milliseconds(200));
+  server.io_context().restart();
   std::vector<char> first(1024);
   EXPECT_EQ(asio::read(*clients_.back(), asio::buffer(first)), 1024u);  // then the delay
 
-  asio::post(server.io_service(), [&server] { server.stop(); });
+  asio::post(server.io_context(), [&server] { server.stop(); });
   server.run();
   std::vector<BufferHolder> free_buffers;
   while (BufferHolder buffer = server.buffer_pool()->get()) {
