@@ -199,7 +199,7 @@ int VantaRTSL_NandReadStart(UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf, UI
         return -1;
     }
     VantaCSL_NandClearCmdDone();
-    VantaCSL_NandSetReadCmdWords(0x00U, 0x30U);
+    VantaCSL_NandSetReadCmdWords(VANTA_NAND_CMD_BYTE_READ, VANTA_NAND_CMD_BYTE_READ_CONFIRM);
     VantaCSL_NandSetCtrl(_VantaRTSL_NandCtrl.NandCtrlRegVal);
     VantaCSL_NandEnableBCH(_VantaRTSL_NandCtrl.NumEccBit);
     return VantaRTSL_FdmaRead(PageAddr, NumPage, pMainBuf, pSpareBuf);
@@ -211,7 +211,7 @@ int VantaRTSL_NandProgramStart(UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf,
         return -1;
     }
     VantaCSL_NandClearCmdDone();
-    VantaCSL_NandSetProgCmdWords(0x80U, 0x10U);
+    VantaCSL_NandSetProgCmdWords(VANTA_NAND_CMD_BYTE_PROGRAM, VANTA_NAND_CMD_BYTE_PROGRAM_CONFIRM);
     VantaCSL_NandSetCtrl(_VantaRTSL_NandCtrl.NandCtrlRegVal);
     VantaCSL_NandEnableBCH(_VantaRTSL_NandCtrl.NumEccBit);
     VantaCSL_NandSetWriteProtect(0U);
