@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "SimFixture.h"
-#include "VantaCSL_PLL.h"
+#include "VantaRTSL_PLL.h"
 #include "VantaCSL_PWC.h"
 #include "VantaCSL_RTC.h"
 

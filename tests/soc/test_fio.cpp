@@ -108,8 +108,8 @@ TEST_F(FioTest, TransfersThatCannotRunStartNothing)
         EXPECT_EQ(VantaRTSL_FdmaRead(0, c.NumPage, c.Main, c.Spare), -1);
         EXPECT_EQ(VantaRTSL_FdmaWrite(0, c.NumPage, c.Main, c.Spare), -1);
     }
-    _VantaRTSL_NandCtrl.pNandDevInfo = NULL;
-    EXPECT_EQ(VantaRTSL_FdmaRead(0, 1, Dram(0), NULL), -1) << "no device record";
+    VantaRTSL_FdmaSetPageLayout(0, 0);
+    EXPECT_EQ(VantaRTSL_FdmaRead(0, 1, Dram(0), NULL), -1) << "no page layout configured";
     EXPECT_TRUE(sim::access_log().empty());
 }
 

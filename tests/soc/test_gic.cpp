@@ -2,6 +2,7 @@
 
 #include "SimFixture.h"
 #include "VantaCSL_GIC.h"
+#include "VantaRTSL_GIC.h"
 
 namespace {
 

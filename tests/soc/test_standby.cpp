@@ -6,6 +6,7 @@
 
 #include "PwcModel.h"
 #include "VantaCSL_GIC.h"
+#include "VantaRTSL_GIC.h"
 #include "VantaRTSL_PLL_Frac.h"
 #include "VantaRTSL_PWC.h"
 #include "VantaSuspendStub.h"

@@ -5,6 +5,7 @@
 #include "SimFixture.h"
 #include "UartModel.h"
 #include "VantaCSL_UART.h"
+#include "VantaRTSL_UART.h"
 #include "VantaRTSL_GIC.h"
 #include "VantaRTSL_PLL.h"
 

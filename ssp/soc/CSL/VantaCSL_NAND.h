@@ -8,6 +8,13 @@
 
 #define VANTA_NAND_BASE_ADDR 0xe0001100U
 
+// Command bytes the controller sends to the chip: a page read is 0x00, address, 0x30; a page
+// program is 0x80, address, data, 0x10 (ReadCmd and ProgCmd hold each pair).
+#define VANTA_NAND_CMD_BYTE_READ 0x00U
+#define VANTA_NAND_CMD_BYTE_READ_CONFIRM 0x30U
+#define VANTA_NAND_CMD_BYTE_PROGRAM 0x80U
+#define VANTA_NAND_CMD_BYTE_PROGRAM_CONFIRM 0x10U
+
 // Command codes of the Cmd register's CmdCode field.
 enum _VANTA_NAND_CMD_e_ {
     VANTA_NAND_CMD_NOP0 = 0,

@@ -1,6 +1,8 @@
 // PLL register operations over the per-PLL register address table.
 #include "VantaCSL_PLL.h"
 
+#include "VantaRTSL_PLL.h"  // the cycle count the WriteEnable waits scale with
+
 // Addresses formed from the block's base so the table is constant-initialised.
 #define RCT_REG(Field) reinterpret_cast<volatile UINT32*>(VANTA_RCT_BASE_ADDR + offsetof(VANTA_RCT_REG_s, Field))
 

@@ -4,7 +4,24 @@
 #define VANTA_CSL_PLL_H
 
 #include "VantaCSL_RCT.h"
-#include "VantaRTSL_PLL.h"
+
+// PLL index, the index of every per-PLL array and table.
+typedef UINT8 VANTA_PLL_IDX_e;
+enum {
+    VANTA_PLL_AUDIO = 0,
+    VANTA_PLL_CORE = 1,
+    VANTA_PLL_CORTEX = 2,
+    VANTA_PLL_DDR = 3,
+    VANTA_PLL_ENET = 4,
+    VANTA_PLL_HDMI = 5,
+    VANTA_PLL_HDMI2 = 6,
+    VANTA_PLL_IDSP = 7,
+    VANTA_PLL_SD = 8,
+    VANTA_PLL_SENSOR = 9,
+    VANTA_PLL_SENSOR2 = 10,
+    VANTA_PLL_VIDEO2 = 11,
+    VANTA_NUM_PLL = 12
+};
 
 // Control word of every PLL. VCO = reference x (Sdiv + 1) x (IntProg + 1 + fraction);
 // output = VCO / (Sout + 1). A rising and falling WriteEnable makes a new word take effect.

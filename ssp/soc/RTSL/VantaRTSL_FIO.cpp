@@ -11,7 +11,6 @@
 #include "VantaRTSL_Cache.h"
 #include "VantaRTSL_GIC.h"
 #include "VantaRTSL_MMU.h"
-#include "VantaRTSL_NAND.h"
 #include "VantaRTSL_PLL.h"
 
 #define FIO_RESET_ALL 13U        // FlashReset | CfReset | FioReset
@@ -21,7 +20,7 @@ alignas(VANTA_FDMA_BUF_ALIGN) UINT8 FdmaWorkBufMain[VANTA_FDMA_WORK_BUF_MAIN_SIZ
 alignas(VANTA_FDMA_BUF_ALIGN) UINT8 FdmaWorkBufSpare[VANTA_FDMA_WORK_BUF_SPARE_SIZE];
 
 VANTA_RTSL_FIO_CTRL_s _VantaRTSL_FioCtrl = {
-    0U, 0U, 0U, 0U, FdmaWorkBufMain, FdmaWorkBufSpare, {0U, NULL, 0U, NULL},
+    0U, 0U, 0U, 0U, FdmaWorkBufMain, FdmaWorkBufSpare, {0U, NULL, 0U, NULL}, 0U, 0U,
 };
 
 VANTA_FIO_ISR_CALLBACK_f _VantaRTSL_FioNandCmdIsrCallBack = NULL;
@@ -55,6 +54,12 @@ int VantaRTSL_FioInit(void)
     return 0;
 }
 
+void VantaRTSL_FdmaSetPageLayout(UINT32 MainByteSize, UINT32 SpareByteSize)
+{
+    _VantaRTSL_FioCtrl.MainBytesPerPage = MainByteSize;
+    _VantaRTSL_FioCtrl.SpareBytesPerPage = SpareByteSize;
+}
+
 static bool FdmaInPlace(const UINT8* pBuf)
 {
     return pBuf != NULL && (reinterpret_cast<UINTPTR>(pBuf) % VANTA_FDMA_BUF_ALIGN) == 0U;
@@ -66,16 +71,16 @@ static UINT8* FdmaPhys(UINT8* pBuf)
 }
 
 // Fills in the byte counts and picks the buffers of a transfer; false when it cannot run: no
-// pages, no buffer, no device, more than one transfer can count, or a bounce through a work
-// buffer that it would overrun.
+// pages, no buffer, no page layout, more than one transfer can count, or a bounce through a
+// work buffer that it would overrun.
 static bool FdmaPrepare(UINT32 NumPage, UINT8* pMainBuf, UINT8* pSpareBuf)
 {
-    const VANTA_NAND_DEV_INFO_s* pDev = _VantaRTSL_NandCtrl.pNandDevInfo;
-    if (NumPage == 0U || (pMainBuf == NULL && pSpareBuf == NULL) || pDev == NULL) {
+    const VANTA_RTSL_FIO_CTRL_s* pFio = &_VantaRTSL_FioCtrl;
+    if (NumPage == 0U || (pMainBuf == NULL && pSpareBuf == NULL) || pFio->MainBytesPerPage == 0U) {
         return false;
     }
-    UINT64 MainBytes = static_cast<UINT64>(NumPage) * pDev->MainByteSize;
-    UINT64 SpareBytes = static_cast<UINT64>(NumPage) * pDev->SpareByteSize;
+    UINT64 MainBytes = static_cast<UINT64>(NumPage) * pFio->MainBytesPerPage;
+    UINT64 SpareBytes = static_cast<UINT64>(NumPage) * pFio->SpareBytesPerPage;
     if (MainBytes + SpareBytes > FIO_DMA_MAX_BYTES) {
         return false;
     }
@@ -104,7 +109,7 @@ int VantaRTSL_FdmaRead(UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf, UINT8* 
     VantaCSL_FdmaReadSetup(pXfer->MainByteCount, FdmaPhys(pXfer->pMainBuf), pXfer->SpareByteCount,
                            FdmaPhys(pXfer->pSpareBuf));
     VantaCSL_FioDmaReadStart(pXfer->MainByteCount + pXfer->SpareByteCount,
-                             PageAddr * _VantaRTSL_NandCtrl.pNandDevInfo->MainByteSize);
+                             PageAddr * _VantaRTSL_FioCtrl.MainBytesPerPage);
     return 0;
 }
 
@@ -131,7 +136,7 @@ int VantaRTSL_FdmaWrite(UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf, UINT8*
     VantaCSL_FdmaWriteSetup(pXfer->MainByteCount, FdmaPhys(pXfer->pMainBuf), pXfer->SpareByteCount,
                             FdmaPhys(pXfer->pSpareBuf));
     VantaCSL_FioDmaWriteStart(pXfer->MainByteCount + pXfer->SpareByteCount,
-                              PageAddr * _VantaRTSL_NandCtrl.pNandDevInfo->MainByteSize);
+                              PageAddr * _VantaRTSL_FioCtrl.MainBytesPerPage);
     return 0;
 }
 
@@ -160,6 +165,42 @@ void VantaRTSL_FdmaWaitCompletion(void)
     VantaCSL_FdmaWaitCompletion();
     FioCaptureDmaStatus();
     FdmaCaptureChannelStatus();
+}
+
+// Copies one area out of the DMA buffer unless the caller's buffer was used in place.
+static void FdmaCopyOut(UINT8* pCallerBuf, const UINT8* pDmaBuf, UINT32 ByteCount)
+{
+    if (pCallerBuf != NULL && pCallerBuf != pDmaBuf) {
+        memmove(pCallerBuf, pDmaBuf, ByteCount);
+    }
+}
+
+int VantaRTSL_FdmaTransfer(VANTA_FDMA_DIR_e Dir, UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf,
+                           UINT8* pSpareBuf, VANTA_FDMA_VERDICT_f pVerdict)
+{
+    if (Dir == VANTA_FDMA_WRITE) {
+        if (VantaRTSL_FdmaWrite(PageAddr, NumPage, pMainBuf, pSpareBuf) != 0) {
+            return -1;
+        }
+        VantaCSL_NandWaitCmdDone();
+        VantaRTSL_FdmaWaitCompletion();
+        return pVerdict(NumPage);
+    }
+    if (VantaRTSL_FdmaRead(PageAddr, NumPage, pMainBuf, pSpareBuf) != 0) {
+        return -1;
+    }
+    VantaRTSL_FdmaWaitCompletion();
+    VantaCSL_NandWaitCmdDone();
+    int Verdict = pVerdict(NumPage);
+    if (Verdict != 0) {
+        return Verdict;
+    }
+    const VANTA_RTSL_FDMA_CTRL_s* pXfer = &_VantaRTSL_FioCtrl.FdmaCtrl;
+    VantaRTSL_CacheInvalidateDataCacheRange(pXfer->pMainBuf, pXfer->MainByteCount);
+    VantaRTSL_CacheInvalidateDataCacheRange(pXfer->pSpareBuf, pXfer->SpareByteCount);
+    FdmaCopyOut(pMainBuf, pXfer->pMainBuf, pXfer->MainByteCount);
+    FdmaCopyOut(pSpareBuf, pXfer->pSpareBuf, pXfer->SpareByteCount);
+    return 0;
 }
 
 int VantaRTSL_FioCheckEccStatus(void)

@@ -1,5 +1,5 @@
 // Interrupt controller driver.
-#include "VantaCSL_GIC.h"
+#include "VantaRTSL_GIC.h"
 
 VANTA_INT_ISR_f _VantaGIC_IsrTable[VANTA_NUM_INTERRUPT] = {};
 

@@ -34,6 +34,31 @@ typedef union {
     } Bits;
 } VANTA_MMU_MAP_ATTR_u;
 
+// Fields of a map record's attribute word (VANTA_MMU_MAP_ATTR_u), for the map tables.
+#define VANTA_MMU_ATTR_NON_SECURE (1U << 3)
+#define VANTA_MMU_ATTR_S1AP(Ap) ((Ap) << 4)
+#define VANTA_MMU_ATTR_S2AP(Ap) ((Ap) << 6)
+#define VANTA_MMU_ATTR_UXN (1U << 8)
+#define VANTA_MMU_ATTR_PXN (1U << 9)
+#define VANTA_MMU_ATTR_OUTER_SHAREABLE (2U << 10)
+#define VANTA_MMU_ATTR_MEM(Byte) ((Byte) << 16)
+#define VANTA_MMU_MEM_ATTR_DEVICE 0x00U
+#define VANTA_MMU_MEM_ATTR_NORMAL_WB 0x77U
+
+// DRAM: non-secure, S1AP 1, S2AP 3, normal write-back (the set-up adds outer shareability).
+#define VANTA_MMU_ATTR_DRAM \
+    (VANTA_MMU_ATTR_NON_SECURE | VANTA_MMU_ATTR_S1AP(1U) | VANTA_MMU_ATTR_S2AP(3U) | \
+     VANTA_MMU_ATTR_MEM(VANTA_MMU_MEM_ATTR_NORMAL_WB))
+// Peripheral windows: non-secure, S1AP 1, S2AP 3, never executed, outer shareable, device memory.
+#define VANTA_MMU_ATTR_MMIO \
+    (VANTA_MMU_ATTR_NON_SECURE | VANTA_MMU_ATTR_S1AP(1U) | VANTA_MMU_ATTR_S2AP(3U) | VANTA_MMU_ATTR_UXN | \
+     VANTA_MMU_ATTR_PXN | VANTA_MMU_ATTR_OUTER_SHAREABLE | VANTA_MMU_ATTR_MEM(VANTA_MMU_MEM_ATTR_DEVICE))
+// The on-chip RAM the suspend stub runs from: secure, S1AP 1, S2AP 3, executable, outer
+// shareable, device memory.
+#define VANTA_MMU_ATTR_ONCHIP_RAM \
+    (VANTA_MMU_ATTR_S1AP(1U) | VANTA_MMU_ATTR_S2AP(3U) | VANTA_MMU_ATTR_OUTER_SHAREABLE | \
+     VANTA_MMU_ATTR_MEM(VANTA_MMU_MEM_ATTR_DEVICE))
+
 typedef struct {
     void* pVirtAddr;
     void* pPhysAddr;
@@ -61,6 +86,17 @@ typedef enum _VANTA_MMU_RAM_REGION_e_ {
 
 // An address of the memory map as the pointer field of a map record.
 #define VANTA_MMU_ADDR(Addr) reinterpret_cast<void*>(static_cast<UINTPTR>(Addr))
+
+// Both programs' RAM maps: slots 0 to 3, the first GiB of DRAM mapped flat (long- and
+// short-descriptor forms), and the window at 0xff700000 onto physical 0..0x3400 (partition
+// tables and boot-mode areas).
+#define VANTA_MMU_RAM_MAP_DRAM_SLOTS                                                                     \
+    {VANTA_MMU_ADDR(0), VANTA_MMU_ADDR(0), 0x40000000, {VANTA_MMU_ATTR_DRAM | VANTA_MMU_MAP_ATTR_L1_BLOCK}}, \
+    {VANTA_MMU_ADDR(0), VANTA_MMU_ADDR(0), 0x40000000, {VANTA_MMU_ATTR_DRAM | VANTA_MMU_MAP_ATTR_L1_BLOCK}}, \
+    {VANTA_MMU_ADDR(0), VANTA_MMU_ADDR(0), 0x40000000, {VANTA_MMU_ATTR_DRAM | VANTA_MMU_MAP_ATTR_SECTION}},  \
+    {VANTA_MMU_ADDR(0), VANTA_MMU_ADDR(0), 0x40000000, {VANTA_MMU_ATTR_DRAM | VANTA_MMU_MAP_ATTR_SECTION}}
+#define VANTA_MMU_RAM_MAP_WINDOW_SLOT \
+    {VANTA_MMU_ADDR(0xff700000), VANTA_MMU_ADDR(0), 0x3400, {VANTA_MMU_ATTR_DRAM | VANTA_MMU_MAP_ATTR_L3_PAGE}}
 
 #define VANTA_MMU_NUM_MMIO_REGION 10
 #define VANTA_MMU_NUM_CORE 4

@@ -7,7 +7,6 @@
 #include "VantaCSL_FIO.h"
 #include "VantaCSL_NAND.h"
 #include "VantaCSL_RCT.h"
-#include "VantaRTSL_Cache.h"
 #include "VantaRTSL_FIO.h"
 #include "VantaRTSL_I2S.h"
 #include "VantaRTSL_PLL.h"
@@ -114,6 +113,7 @@ int VantaRTSL_NandConfig(VANTA_NAND_CONFIG_s* pNandConfig)
     VANTA_RTSL_NAND_CTRL_s* pCtrl = &_VantaRTSL_NandCtrl;
     const VANTA_NAND_DEV_INFO_s* pDev = pNandConfig->pNandDevInfo;
     pCtrl->pNandDevInfo = pDev;
+    VantaRTSL_FdmaSetPageLayout(pDev->MainByteSize, pDev->SpareByteSize);
     pCtrl->pSysPartConfig = pNandConfig->pSysPartConfig;
     pCtrl->pUserPartConfig = pNandConfig->pUserPartConfig;
     (void)VantaRTSL_NandSetTiming(pDev);
@@ -193,15 +193,31 @@ static bool NandPagesValid(UINT32 PageAddr, UINT32 NumPage, const UINT8* pMainBu
     return static_cast<UINT64>(PageAddr) + NumPage <= TotalPages;
 }
 
+// The controller's part of a page read: command pair, control word and ECC.
+static void NandReadSetup(void)
+{
+    VantaCSL_NandClearCmdDone();
+    VantaCSL_NandSetReadCmdWords(VANTA_NAND_CMD_BYTE_READ, VANTA_NAND_CMD_BYTE_READ_CONFIRM);
+    VantaCSL_NandSetCtrl(_VantaRTSL_NandCtrl.NandCtrlRegVal);
+    VantaCSL_NandEnableBCH(_VantaRTSL_NandCtrl.NumEccBit);
+}
+
+// The same for a page program, which also lifts the write protection.
+static void NandProgramSetup(void)
+{
+    VantaCSL_NandClearCmdDone();
+    VantaCSL_NandSetProgCmdWords(VANTA_NAND_CMD_BYTE_PROGRAM, VANTA_NAND_CMD_BYTE_PROGRAM_CONFIRM);
+    VantaCSL_NandSetCtrl(_VantaRTSL_NandCtrl.NandCtrlRegVal);
+    VantaCSL_NandEnableBCH(_VantaRTSL_NandCtrl.NumEccBit);
+    VantaCSL_NandSetWriteProtect(0U);
+}
+
 int VantaRTSL_NandReadStart(UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf, UINT8* pSpareBuf)
 {
     if (!NandPagesValid(PageAddr, NumPage, pMainBuf, pSpareBuf)) {
         return -1;
     }
-    VantaCSL_NandClearCmdDone();
-    VantaCSL_NandSetReadCmdWords(0x00U, 0x30U);
-    VantaCSL_NandSetCtrl(_VantaRTSL_NandCtrl.NandCtrlRegVal);
-    VantaCSL_NandEnableBCH(_VantaRTSL_NandCtrl.NumEccBit);
+    NandReadSetup();
     return VantaRTSL_FdmaRead(PageAddr, NumPage, pMainBuf, pSpareBuf);
 }
 
@@ -210,11 +226,7 @@ int VantaRTSL_NandProgramStart(UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf,
     if (!NandPagesValid(PageAddr, NumPage, pMainBuf, pSpareBuf)) {
         return -1;
     }
-    VantaCSL_NandClearCmdDone();
-    VantaCSL_NandSetProgCmdWords(0x80U, 0x10U);
-    VantaCSL_NandSetCtrl(_VantaRTSL_NandCtrl.NandCtrlRegVal);
-    VantaCSL_NandEnableBCH(_VantaRTSL_NandCtrl.NumEccBit);
-    VantaCSL_NandSetWriteProtect(0U);
+    NandProgramSetup();
     if (VantaRTSL_FdmaWrite(PageAddr, NumPage, pMainBuf, pSpareBuf) != 0) {
         VantaCSL_NandSetWriteProtect(1U);
         return -1;
@@ -231,40 +243,24 @@ int VantaRTSL_NandCheckDeviceStatus(UINT32 NumPage)
     return VantaRTSL_FioCheckEccStatus();
 }
 
-// Copies one area out of the DMA buffer unless the caller's buffer was used in place.
-static void NandCopyOut(UINT8* pCallerBuf, const UINT8* pDmaBuf, UINT32 ByteCount)
-{
-    if (pCallerBuf != NULL && pCallerBuf != pDmaBuf) {
-        memmove(pCallerBuf, pDmaBuf, ByteCount);
-    }
-}
-
 int VantaRTSL_NandRead(UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf, UINT8* pSpareBuf)
 {
-    if (VantaRTSL_NandReadStart(PageAddr, NumPage, pMainBuf, pSpareBuf) != 0) {
+    if (!NandPagesValid(PageAddr, NumPage, pMainBuf, pSpareBuf)) {
         return -1;
     }
-    VantaRTSL_FdmaWaitCompletion();
-    VantaCSL_NandWaitCmdDone();
-    if (VantaRTSL_NandCheckDeviceStatus(NumPage) != 0) {
-        return -1;
-    }
-    const VANTA_RTSL_FDMA_CTRL_s* pXfer = &_VantaRTSL_FioCtrl.FdmaCtrl;
-    VantaRTSL_CacheInvalidateDataCacheRange(pXfer->pMainBuf, pXfer->MainByteCount);
-    VantaRTSL_CacheInvalidateDataCacheRange(pXfer->pSpareBuf, pXfer->SpareByteCount);
-    NandCopyOut(pMainBuf, pXfer->pMainBuf, pXfer->MainByteCount);
-    NandCopyOut(pSpareBuf, pXfer->pSpareBuf, pXfer->SpareByteCount);
-    return 0;
+    NandReadSetup();
+    return VantaRTSL_FdmaTransfer(VANTA_FDMA_READ, PageAddr, NumPage, pMainBuf, pSpareBuf,
+                                  VantaRTSL_NandCheckDeviceStatus);
 }
 
 int VantaRTSL_NandProgram(UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf, UINT8* pSpareBuf)
 {
-    if (VantaRTSL_NandProgramStart(PageAddr, NumPage, pMainBuf, pSpareBuf) != 0) {
+    if (!NandPagesValid(PageAddr, NumPage, pMainBuf, pSpareBuf)) {
         return -1;
     }
-    VantaCSL_NandWaitCmdDone();
-    VantaRTSL_FdmaWaitCompletion();
-    int Rval = VantaRTSL_NandCheckDeviceStatus(NumPage);
+    NandProgramSetup();
+    int Rval = VantaRTSL_FdmaTransfer(VANTA_FDMA_WRITE, PageAddr, NumPage, pMainBuf, pSpareBuf,
+                                      VantaRTSL_NandCheckDeviceStatus);
     VantaCSL_NandSetWriteProtect(1U);
     return Rval;
 }

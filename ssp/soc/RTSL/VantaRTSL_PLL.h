@@ -3,26 +3,8 @@
 #ifndef VANTA_RTSL_PLL_H
 #define VANTA_RTSL_PLL_H
 
-#include "VantaType.h"
+#include "VantaCSL_PLL.h"
 #include "VantaRTSL_RCT.h"
-
-// PLL index, the index of every per-PLL array and table.
-typedef UINT8 VANTA_PLL_IDX_e;
-enum {
-    VANTA_PLL_AUDIO = 0,
-    VANTA_PLL_CORE = 1,
-    VANTA_PLL_CORTEX = 2,
-    VANTA_PLL_DDR = 3,
-    VANTA_PLL_ENET = 4,
-    VANTA_PLL_HDMI = 5,
-    VANTA_PLL_HDMI2 = 6,
-    VANTA_PLL_IDSP = 7,
-    VANTA_PLL_SD = 8,
-    VANTA_PLL_SENSOR = 9,
-    VANTA_PLL_SENSOR2 = 10,
-    VANTA_PLL_VIDEO2 = 11,
-    VANTA_NUM_PLL = 12
-};
 
 // Which special clock the LVDS mux passes on (MuxedLvdsSpclk := 1 << select).
 typedef UINT32 VANTA_PLL_EXT_SPCLK_MUX_CONFIG_e;

@@ -2,7 +2,7 @@
 #ifndef VANTA_RTSL_PLL_INTERNAL_H
 #define VANTA_RTSL_PLL_INTERNAL_H
 
-#include "VantaCSL_PLL.h"
+#include "VantaRTSL_PLL.h"
 
 // A PLL's stored output in Hz, truncated.
 static inline UINT32 PllOutFreq(UINT8 PllIdx)

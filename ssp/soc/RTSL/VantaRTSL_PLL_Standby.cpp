@@ -5,6 +5,7 @@
 #include "VantaCSL_FIO.h"
 #include "VantaCSL_GIC.h"
 #include "VantaCSL_PLL.h"
+#include "VantaRTSL_PLL.h"
 #include "VantaRTSL_Cache.h"
 #include "VantaRTSL_FIO.h"
 #include "VantaRTSL_GIC.h"

@@ -2,6 +2,7 @@
 // interrupt handlers. No core unmasks interrupts, so transmit and receive are polled; the
 // handlers and the receive ring serve only a system that would.
 #include "VantaCSL_UART.h"
+#include "VantaRTSL_UART.h"
 #include "VantaRTSL_GIC.h"
 #include "VantaRTSL_PLL.h"
 
