@@ -68,8 +68,8 @@ bool read_file(const std::string& path, std::vector<uint8_t>* data)
 
 }  // namespace
 
-bool load_payload(const std::vector<std::pair<std::string, std::string>>& images, uint32_t base, uint32_t limit,
-                  std::string* error)
+bool place_payload(const std::vector<std::pair<std::string, std::string>>& images, uint32_t base, uint32_t limit,
+                   std::vector<PayloadBounds>* bounds, std::string* error)
 {
     const std::string* paths[kNumSlots] = {};
     for (const auto& image : images) {
@@ -88,10 +88,10 @@ bool load_payload(const std::vector<std::pair<std::string, std::string>>& images
         paths[i] = &image.second;
     }
 
+    bounds->clear();
     uint64_t cursor = base;
     for (size_t i = 0; i < kNumSlots; i++) {
-        *kSlots[i].begin = 0;
-        *kSlots[i].end = 0;
+        bounds->push_back(PayloadBounds{kSlots[i].key, 0, 0});
         if (paths[i] == nullptr) {
             continue;
         }
@@ -110,9 +110,23 @@ bool load_payload(const std::vector<std::pair<std::string, std::string>>& images
         if (!data.empty()) {
             memcpy(sim::dram() + begin, data.data(), data.size());
         }
-        *kSlots[i].begin = static_cast<UINT32>(begin);
-        *kSlots[i].end = static_cast<UINT32>(end);
+        bounds->back().begin = static_cast<uint32_t>(begin);
+        bounds->back().end = static_cast<uint32_t>(end);
         cursor = end;
+    }
+    return true;
+}
+
+bool load_payload(const std::vector<std::pair<std::string, std::string>>& images, uint32_t base, uint32_t limit,
+                  std::string* error)
+{
+    std::vector<PayloadBounds> bounds;
+    if (!place_payload(images, base, limit, &bounds, error)) {
+        return false;
+    }
+    for (size_t i = 0; i < kNumSlots; i++) {
+        *kSlots[i].begin = bounds[i].begin;
+        *kSlots[i].end = bounds[i].end;
     }
     return true;
 }
