@@ -17,16 +17,17 @@ function(vanta_firmware_target target)
   target_compile_options(${target} PRIVATE ${VANTA_FW_COMMON_FLAGS})
 endfunction()
 
-# Links a bare-metal program image at a fixed address and writes its raw binary beside the ELF.
-function(vanta_chip_image target load_addr linker_script)
-  set_target_properties(${target} PROPERTIES SUFFIX ".elf")
+# Links a bare-metal program image at a fixed address into output_dir and writes its raw binary
+# beside the ELF.
+function(vanta_chip_image target load_addr linker_script output_dir)
+  set_target_properties(${target} PROPERTIES SUFFIX ".elf" RUNTIME_OUTPUT_DIRECTORY ${output_dir})
   target_link_options(${target} PRIVATE -T${linker_script} -L${CMAKE_SOURCE_DIR}/arch
     -Wl,--defsym=VANTA_LOAD_ADDR=${load_addr}
     -Wl,--no-undefined -Wl,-Map=$<TARGET_FILE_DIR:${target}>/${target}.map)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${linker_script}
     ${CMAKE_SOURCE_DIR}/arch/VantaNoConstructors.ld)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${target}> ${CMAKE_CURRENT_BINARY_DIR}/${target}.bin
-    BYPRODUCTS ${CMAKE_CURRENT_BINARY_DIR}/${target}.bin
+    COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${target}> ${output_dir}/${target}.bin
+    BYPRODUCTS ${output_dir}/${target}.bin
     COMMENT "raw image ${target}.bin")
 endfunction()

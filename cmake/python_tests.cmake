@@ -3,8 +3,6 @@
 # and CMake configures again when the file changes. Each case gets its own temporary
 # directory in the build tree and finds the programs through the build directory (ENVIRONMENT
 # may name a program's path instead; PYTHONPATH adds module directories).
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-
 function(vanta_python_tests prefix script)
   cmake_parse_arguments(PARSE_ARGV 2 PY "" "TIMEOUT" "ENVIRONMENT;PYTHONPATH")
   if(NOT PY_TIMEOUT)

@@ -17,7 +17,9 @@
 #include "Sim.h"
 #include "VantaFlashFwProg_Result.h"
 
-extern "C" int VantaFlashFwProg_FirmwareMain(void);
+// The firmware's own main, which this program's link renames: --wrap=main makes the C
+// library's start-up enter __wrap_main below and leaves the firmware's main as __real_main.
+extern "C" int __real_main(void);
 
 namespace {
 
@@ -47,7 +49,7 @@ void prepare_dram(const runner::FwProgOptions& options)
 
 }  // namespace
 
-int main(int argc, char** argv)
+extern "C" int __wrap_main(int argc, char** argv)
 {
     runner::CommonOptions common;
     runner::FwProgOptions fwprog;
@@ -72,7 +74,7 @@ int main(int argc, char** argv)
     }
     prepare_dram(fwprog);
 
-    sim::RunEnd end = sim::run([] { VantaFlashFwProg_FirmwareMain(); });
+    sim::RunEnd end = sim::run([] { __real_main(); });
     fflush(stdout);
 
     int status = runner::finish_run(common, end);
