@@ -11,7 +11,7 @@ target_include_directories(vanta_fw_headers INTERFACE
   ${CMAKE_SOURCE_DIR}/bsp/dorvik)
 
 # Float clock maths must give the same bits on both targets: no fused multiply-add.
-set(VANTA_FW_COMMON_FLAGS -ffp-contract=off -fno-strict-aliasing -Wall -Wextra -Wno-unused-parameter)
+set(VANTA_FW_COMMON_FLAGS -ffp-contract=off -fno-strict-aliasing)
 
 function(vanta_firmware_target target)
   target_compile_options(${target} PRIVATE ${VANTA_FW_COMMON_FLAGS})

@@ -4,12 +4,12 @@
 
 VANTA_KAL_MUTEX_t _VantaNewlibMutex = {};
 
-VANTA_WEAK UINT32 VantaKAL_MutexTake(VANTA_KAL_MUTEX_t* pSem, UINT32 Timeout)
+VANTA_WEAK UINT32 VantaKAL_MutexTake([[maybe_unused]] VANTA_KAL_MUTEX_t* pSem, [[maybe_unused]] UINT32 Timeout)
 {
     return 0;
 }
 
-VANTA_WEAK UINT32 VantaKAL_MutexGive(VANTA_KAL_MUTEX_t* pSem)
+VANTA_WEAK UINT32 VantaKAL_MutexGive([[maybe_unused]] VANTA_KAL_MUTEX_t* pSem)
 {
     return 0;
 }
@@ -28,13 +28,13 @@ static void HeapLockRefuseInIsr(void)
     }
 }
 
-void __malloc_lock(struct _reent* pReent)
+void __malloc_lock([[maybe_unused]] struct _reent* pReent)
 {
     HeapLockRefuseInIsr();
     VantaKAL_MutexTake(&_VantaNewlibMutex, 0xffffffffU);
 }
 
-void __malloc_unlock(struct _reent* pReent)
+void __malloc_unlock([[maybe_unused]] struct _reent* pReent)
 {
     HeapLockRefuseInIsr();
     VantaKAL_MutexGive(&_VantaNewlibMutex);

@@ -65,27 +65,27 @@ void GPIO_IntHandler(UINT32 PinGroup)
     VantaCSL_GpioClearInt(PinGroup, 1U << Pin);
 }
 
-void GPIO_Group0Isr(int IntID)
+void GPIO_Group0Isr([[maybe_unused]] int IntID)
 {
     GPIO_IntHandler(0);
 }
 
-void GPIO_Group1Isr(int IntID)
+void GPIO_Group1Isr([[maybe_unused]] int IntID)
 {
     GPIO_IntHandler(1);
 }
 
-void GPIO_Group2Isr(int IntID)
+void GPIO_Group2Isr([[maybe_unused]] int IntID)
 {
     GPIO_IntHandler(2);
 }
 
-void GPIO_Group3Isr(int IntID)
+void GPIO_Group3Isr([[maybe_unused]] int IntID)
 {
     GPIO_IntHandler(3);
 }
 
-void GPIO_Group4Isr(int IntID)
+void GPIO_Group4Isr([[maybe_unused]] int IntID)
 {
     GPIO_IntHandler(4);
 }

@@ -31,7 +31,7 @@ void PrimaryBuildTables(void)
 
 }  // namespace
 
-int VantaRTSL_MmuSetupPrimaryProcessorFwprog(int NumCores)
+int VantaRTSL_MmuSetupPrimaryProcessorFwprog([[maybe_unused]] int NumCores)
 {
     PrimaryBuildTables();
     for (int Core = 0; Core < VANTA_MMU_NUM_CORE; Core++) {

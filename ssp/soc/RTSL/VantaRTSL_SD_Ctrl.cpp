@@ -27,12 +27,12 @@ void SD_IntHandler(VANTA_SD_CHANNEL_e SdChanNo)
     }
 }
 
-void SD_Chan0ISR(int IntID)
+void SD_Chan0ISR([[maybe_unused]] int IntID)
 {
     SD_IntHandler(VANTA_SD_CHANNEL0);
 }
 
-void SD_Chan1ISR(int IntID)
+void SD_Chan1ISR([[maybe_unused]] int IntID)
 {
     SD_IntHandler(VANTA_SD_CHANNEL1);
 }

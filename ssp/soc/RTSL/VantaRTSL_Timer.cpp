@@ -55,42 +55,42 @@ void Timer_IntHandler(VANTA_TIMER_ID_e TimerID)
     }
 }
 
-void Timer_ISR0(int IntID)
+void Timer_ISR0([[maybe_unused]] int IntID)
 {
     Timer_IntHandler(VANTA_TIMER0);
 }
 
-void Timer_ISR1(int IntID)
+void Timer_ISR1([[maybe_unused]] int IntID)
 {
     Timer_IntHandler(VANTA_TIMER1);
 }
 
-void Timer_ISR2(int IntID)
+void Timer_ISR2([[maybe_unused]] int IntID)
 {
     Timer_IntHandler(VANTA_TIMER2);
 }
 
-void Timer_ISR3(int IntID)
+void Timer_ISR3([[maybe_unused]] int IntID)
 {
     Timer_IntHandler(VANTA_TIMER3);
 }
 
-void Timer_ISR4(int IntID)
+void Timer_ISR4([[maybe_unused]] int IntID)
 {
     Timer_IntHandler(VANTA_TIMER4);
 }
 
-void Timer_ISR5(int IntID)
+void Timer_ISR5([[maybe_unused]] int IntID)
 {
     Timer_IntHandler(VANTA_TIMER5);
 }
 
-void Timer_ISR6(int IntID)
+void Timer_ISR6([[maybe_unused]] int IntID)
 {
     Timer_IntHandler(VANTA_TIMER6);
 }
 
-void Timer_ISR7(int IntID)
+void Timer_ISR7([[maybe_unused]] int IntID)
 {
     _tx_timer_interrupt();
 }

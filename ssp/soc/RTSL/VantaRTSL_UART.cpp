@@ -169,17 +169,17 @@ void UART_IntHandler(VANTA_UART_CHANNEL_e UartChanNo)
     }
 }
 
-void UART_Chan0ISR(int IntID)
+void UART_Chan0ISR([[maybe_unused]] int IntID)
 {
     UART_IntHandler(VANTA_UART_CHANNEL0);
 }
 
-void UART_Chan1ISR(int IntID)
+void UART_Chan1ISR([[maybe_unused]] int IntID)
 {
     UART_IntHandler(VANTA_UART_CHANNEL1);
 }
 
-void UART_Chan2ISR(int IntID)
+void UART_Chan2ISR([[maybe_unused]] int IntID)
 {
     UART_IntHandler(VANTA_UART_CHANNEL2);
 }
