@@ -83,12 +83,18 @@ void log_call(int level, const char* file, const char* function, int line,
   log_write(level, log_line.text());
 }
 
+// The file field of log lines: the source file's name, unless the source names the unit whose
+// lines it writes (a unit kept in several files) by defining VANTA_LOG_UNIT first.
+#ifndef VANTA_LOG_UNIT
+#define VANTA_LOG_UNIT __FILE_NAME__
+#endif
+
 // Logs the message pieces at a level with the place of the call. The line is not even built
 // when the level is below the threshold.
 #define LOG(level, ...)                                                         \
   do {                                                                          \
     if (g_log_level <= (level))                                                 \
-      log_call((level), __FILE_NAME__, __func__, __LINE__, __VA_ARGS__);        \
+      log_call((level), VANTA_LOG_UNIT, __func__, __LINE__, __VA_ARGS__);       \
   } while (0)
 
 // As LOG, with the function field given: for a step that several handlers share and that
@@ -96,5 +102,5 @@ void log_call(int level, const char* file, const char* function, int line,
 #define LOG_AS(level, function, ...)                                            \
   do {                                                                          \
     if (g_log_level <= (level))                                                 \
-      log_call((level), __FILE_NAME__, (function), __LINE__, __VA_ARGS__);      \
+      log_call((level), VANTA_LOG_UNIT, (function), __LINE__, __VA_ARGS__);     \
   } while (0)

@@ -23,8 +23,10 @@ constexpr std::chrono::milliseconds kAcceptRetryDelay(100);
 
 // Accept errors after which the acceptor works again once descriptors, memory or the peer
 // allow; any other accept error ends the event loop.
+// Categories are compared by address: with no descriptor left, the sanitizer's type check
+// of a member call on a category cannot run.
 bool is_transient_accept_error(const asio::error_code& error) {
-  if (error.category() != asio::system_category()) return false;
+  if (&error.category() != &asio::system_category()) return false;
   switch (error.value()) {
     case EMFILE:
     case ENFILE:

@@ -2,10 +2,8 @@
 
 #include <asio/system_error.hpp>
 
-#include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,27 +11,18 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <stdexcept>
 
 #include "config.h"
 #include "log.h"
-#include "mp4_thumb.h"
-#include "response.h"
 #include "server.h"
 
 namespace {
 
 constexpr int64_t kDeadlineNs = 30LL * 1000 * 1000 * 1000;
 
-// Largest size the 32-bit data model serves; a bigger file is refused as a 32-bit file-status
-// query refuses it.
-constexpr off_t kMaxServedSize = 0x7FFFFFFF;
-
 // One socket call writes at most this many bytes of a Buffer.
 constexpr uint32_t kMaxWriteCall = 65536;
-// File bytes of one sendfile piece when no throttle applies.
-constexpr uint32_t kLargePiece = 16u * 1024 * 1024;
 
 // The drain before a graceful close: at most this many bytes, for at most this long.
 constexpr uint32_t kDrainBytes = 1024 * 1024;
@@ -59,14 +48,11 @@ Session::Session(Server* server)
       socket_(io_context_),
       read_timer_(io_context_),
       send_timer_(io_context_),
-      max_speed_(config()->max_speed_) {}
+      max_speed_(config()->max_speed_),
+      reply_(*server->buffer_pool(), throttling_enabled(max_speed_)),
+      handler_(*config(), reply_) {}
 
 Session::~Session() { LOG(LOG_DEBUG, ""); }
-
-void Session::FileDescriptor::reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-}
 
 Config* Session::config() const { return server_->config(); }
 
@@ -99,8 +85,7 @@ void Session::on_error() {
   if (closed_) return;
   LOG(LOG_INFO, "close connection");
   closed_ = true;
-  file_.reset();
-  send_file_.reset();
+  reply_.close_file();
   read_timer_.cancel();
   deadline_armed_ = false;
   close_connection();
@@ -190,7 +175,7 @@ void Session::on_deadline() {
 }
 
 void Session::read_request() {
-  BufferHolder buffer = take_buffer(__func__);
+  BufferHolder buffer = take_buffer(*server_->buffer_pool(), __func__);
   if (!buffer) {
     on_error();
     return;
@@ -298,13 +283,13 @@ void Session::handle_full_request([[maybe_unused]] BufferHolder request,
   dispatched_ = true;
   switch (result.method) {
     case RequestMethod::get:
-      handle_get_request(result);
+      send(handler_.handle_get_request(result));
       break;
     case RequestMethod::head:
-      handle_head_request(result);
+      send(handler_.handle_head_request(result));
       break;
     case RequestMethod::post:
-      handle_post_request();
+      send(handler_.handle_post_request());
       break;
     default:
       LOG(LOG_FATAL, "never happen");
@@ -312,280 +297,26 @@ void Session::handle_full_request([[maybe_unused]] BufferHolder request,
   }
 }
 
-std::string Session::map_request_path(const ParseRequestResult& result) const {
-  if (result.path.equals("/__command__")) {
-    if (result.query.equals("log")) return current_log_path();
-    return std::string();
-  }
-  return config()->root_dir + std::string(result.path.view());
-}
-
-void Session::handle_get_request(const ParseRequestResult& result) {
-  std::string path = map_request_path(result);
-  if (path.empty()) {
-    LOG(LOG_WARN, "not support the request command", result.url.view());
-    answer_page(http_status::not_implemented, error_page::not_implemented, false);
-    return;
-  }
-  serve_path(result, std::move(path), __func__, false);
-}
-
-void Session::handle_head_request(const ParseRequestResult& result) {
-  serve_path(result, config()->root_dir + std::string(result.path.view()), __func__, true);
-}
-
-void Session::handle_post_request() {
-  answer_page(http_status::not_implemented, error_page::not_implemented, false);
-}
-
-void Session::serve_path(const ParseRequestResult& result, std::string path,
-                         const char* handler, bool head) {
-  std::string served = apply_thumbnail_rules(config()->root_dir, path, result.query);
-  // Thumbnails and the log are sent through the Buffer; every other file with sendfile.
-  const bool pooled = served != path || path == current_log_path();
-
-  // A link as the last component is not followed: served files are the root's own. The one
-  // status query is made on the open file.
-  const int fd = ::open(served.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  struct stat status;
-  int status_error = fd >= 0 && ::fstat(fd, &status) == 0 ? 0 : errno;
-  if (status_error == 0 && status.st_size > kMaxServedSize) status_error = EOVERFLOW;
-  if (status_error != 0) {
-    if (fd >= 0) ::close(fd);
-    LOG_AS(LOG_WARN, handler, "can not find: ", served, ", error", std::strerror(status_error));
-    answer_page(http_status::not_found, error_page::not_found, head);
-    return;
-  }
-  if (S_ISDIR(status.st_mode)) {
-    ::close(fd);
-    LOG_AS(LOG_WARN, handler, "do not support dir list");
-    answer_page(http_status::not_implemented, error_page::not_implemented, head);
-    return;
-  }
-  file_size_ = static_cast<uint32_t>(status.st_size);
-
-  if (!find_range_header(result)) {
-    ::close(fd);
-    LOG_AS(LOG_WARN, handler, "range header invalid");
-    answer_page(http_status::bad_request, error_page::bad_request, head);
-    return;
-  }
-  if (!ranges_satisfiable(ranges_, file_size_)) {
-    ::close(fd);
-    const std::string content_range =
-        std::string("Content-Range: ") + " bytes */" + decimal_text(file_size_).text;
-    LOG_AS(LOG_WARN, handler, "range not satisfiable: ", content_range);
-    answer_page(http_status::range_not_satisfiable, error_page::range_not_satisfiable, head,
-                (content_range + "\r\n").c_str());
-    return;
-  }
-  if (head) {
-    ::close(fd);
-    response(build_get_file_response_header(served));
-  } else {
-    handle_get_file_request(served, fd, pooled);
-  }
-}
-
-bool Session::find_range_header(const ParseRequestResult& result) {
-  for (uint32_t i = 0; i < result.header_count; ++i) {
-    if (result.headers[i].field.iequals("range")) {
-      return parse_range_header(result.headers[i].value, ranges_);
-    }
-  }
-  return true;
-}
-
-BufferHolder Session::take_buffer(const char* taker) {
-  BufferHolder buffer = server_->buffer_pool()->get();
-  if (!buffer) LOG_AS(LOG_WARN, taker, "out of memory");
-  return buffer;
-}
-
-BufferHolder Session::build_response(const char* status_line, const char* type,
-                                     const char* body, const char* extra_line,
-                                     bool header_only) {
-  BufferHolder buffer = take_buffer(__func__);
-  if (!buffer) return buffer;
-  const bool built =
-      header_only
-          ? build_response_header(*buffer, status_line, type, std::strlen(body), extra_line)
-          : ::build_response(*buffer, status_line, type, body, extra_line);
-  if (!built) {
-    LOG(LOG_WARN, "buffer full, impossible");
-    buffer.reset();
-  }
-  return buffer;
-}
-
-BufferHolder Session::build_get_file_response_header(const std::string& path) {
-  BufferHolder buffer = take_buffer(__func__);
-  if (!buffer) return buffer;
-  content_type_ = content_type_for(path);
-  if (!::build_get_file_response_header(*buffer, content_type_, file_size_, ranges_)) {
-    LOG(LOG_WARN, "buffer full, impossible");
-    buffer.reset();
-  }
-  return buffer;
-}
-
-void Session::answer_page(const char* status_line, const char* page, bool head,
-                          const char* extra_line) {
-  response(build_response(status_line, content_type::text_html, page, extra_line, head));
-}
-
-void Session::handle_get_file_request(const std::string& path, int fd, bool pooled) {
-  BufferHolder buffer = build_get_file_response_header(path);
-  if (!buffer) {
-    ::close(fd);
-    on_error();
-    return;
-  }
-  if (file_size_ == 0) {
-    ::close(fd);
-    response(std::move(buffer));
-    return;
-  }
-  const ByteRange range =
-      ranges_.size() == 1 ? ranges_.front() : ByteRange{0, file_size_ - 1};
-  if (!pooled && ranges_.size() <= 1) {
-    send_file_.reset(fd);
-    file_offset_ = static_cast<off_t>(range.first);
-    left_ = range_length(range);
-    async_sendfile(std::move(buffer));
-    return;
-  }
-  file_.reset(::fdopen(fd, "rb"));
-  if (!file_) {
-    ::close(fd);
-    LOG(LOG_WARN, "file not found: ", path);
-    answer_page(http_status::not_found, error_page::not_found, false);
-    return;
-  }
-  if (ranges_.size() >= 2) {
-    // The next part is always the last element; each sent part is removed from the end.
-    std::reverse(ranges_.begin(), ranges_.end());
-    async_send_multipart_head(std::move(buffer));
-    return;
-  }
-  if (range.first != 0 && std::fseek(file_.get(), static_cast<long>(range.first), SEEK_SET) != 0) {
-    LOG(LOG_WARN, "fseek failed");
-    on_error();
-    return;
-  }
-  async_send_part_file(std::move(buffer), range_length(range));
-}
-
-void Session::async_sendfile(BufferHolder buffer) {
-  const uint32_t limit = throttling_enabled(max_speed_) ? buffer->free_space() : kLargePiece;
-  piece_file_ = std::min(left_, limit);
-  left_ -= piece_file_;
-  response(std::move(buffer), left_ == 0 ? Continuation::finish : Continuation::sendfile);
-}
-
-std::optional<Session::Chunk> Session::fill_from_file(std::FILE* file, Buffer& buffer,
-                                                      uint32_t left, const char* sender) {
-  if (left == 0) {
-    LOG_AS(LOG_WARN, sender, "oops, left_read_length: ", left);
-    on_error();
-    return std::nullopt;
-  }
-  const uint32_t want = std::min(buffer.free_space(), left);
-  const uint32_t n = static_cast<uint32_t>(fread_log(buffer.data_ + buffer.length_, 1, want, file));
-  if (std::ferror(file)) {
-    LOG_AS(LOG_WARN, sender, "fread failed");
-    on_error();
-    return std::nullopt;
-  }
-  buffer.length_ += n;
-  // A short read ends the part as the end of the file does: the file became shorter.
-  return Chunk{n, std::feof(file) || n == left || n < want};
-}
-
-void Session::async_send_part_file(BufferHolder buffer, uint32_t left) {
-  const std::optional<Chunk> chunk = fill_from_file(file_.get(), *buffer, left, __func__);
-  if (!chunk) return;
-  if (chunk->last) {
-    response(std::move(buffer));
-    return;
-  }
-  left_ = left - chunk->bytes;
-  response(std::move(buffer), Continuation::part_file);
-}
-
-void Session::async_send_multipart_head(BufferHolder buffer) {
-  if (ranges_.empty()) {
-    if (!build_multipart_end(*buffer)) {
-      LOG(LOG_WARN, "buffer full, impossible");
+void Session::send(Piece piece) {
+  switch (piece.kind) {
+    case Piece::Kind::write:
+      response(std::move(piece.buffer), piece.next);
+      return;
+    case Piece::Kind::last:
+      response(std::move(piece.buffer));
+      return;
+    case Piece::Kind::fail:
       on_error();
       return;
-    }
-    response(std::move(buffer));
-    return;
   }
-  const ByteRange range = ranges_.back();
-  if (!build_multipart_part_header(*buffer, content_type_, range, file_size_)) {
-    LOG(LOG_WARN, "buffer full, impossible");
-    on_error();
-    return;
-  }
-  part_ = range;
-  response(std::move(buffer), Continuation::multipart_head);
-}
-
-void Session::async_send_multipart_body(BufferHolder buffer, uint32_t left) {
-  const std::optional<Chunk> chunk = fill_from_file(file_.get(), *buffer, left, __func__);
-  if (!chunk) return;
-  if (chunk->last) {
-    response(std::move(buffer), Continuation::multipart_next);
-    return;
-  }
-  left_ = left - chunk->bytes;
-  response(std::move(buffer), Continuation::multipart_body);
 }
 
 void Session::continue_answer(BufferHolder buffer) {
-  buffer->clear();
-  switch (next_) {
-    case Continuation::finish:
-      on_finished();
-      return;
-    case Continuation::part_file:
-      async_send_part_file(std::move(buffer), left_);
-      return;
-    case Continuation::multipart_head:
-      if (std::fseek(file_.get(), static_cast<long>(part_.first), SEEK_SET) != 0) {
-        LOG(LOG_WARN, "fseek failed");
-        on_error();
-        return;
-      }
-      async_send_multipart_body(std::move(buffer), range_length(part_));
-      return;
-    case Continuation::multipart_body:
-      async_send_multipart_body(std::move(buffer), left_);
-      return;
-    case Continuation::multipart_next:
-      ranges_.pop_back();
-      async_send_multipart_head(std::move(buffer));
-      return;
-    case Continuation::sendfile:
-      async_sendfile(std::move(buffer));
-      return;
+  if (next_ == Continuation::finish) {
+    on_finished();
+    return;
   }
-}
-
-size_t Session::fread_log(void* destination, size_t size, size_t count, std::FILE* file) {
-  const int64_t start = steady_now_ns();
-  const size_t items = std::fread(destination, size, count, file);
-  const int64_t elapsed_ms = (steady_now_ns() - start) / 1000000;
-  const int level = items == count ? LOG_DEBUG : LOG_WARN;
-  // Called once per chunk: the line is formatted only when it will be written.
-  if (g_log_level > level) return items;
-  char message[128];
-  std::snprintf(message, sizeof message, "fread(%zu,%zu), return %zu, time(ms): %zu", size,
-                count, items, static_cast<size_t>(elapsed_ms));
-  LOG(level, message);
-  return items;
+  send(reply_.next(std::move(buffer), next_));
 }
 
 void Session::response(BufferHolder buffer, Continuation next) {
@@ -637,18 +368,18 @@ void Session::write_piece(BufferHolder buffer) {
     if (piece_sent_ < buffer->length_) {
       const size_t count = std::min(buffer->length_ - piece_sent_, kMaxWriteCall);
       // With file bytes to follow, the header block waits for them to fill the segment.
-      const int flags = MSG_NOSIGNAL | (piece_file_ > 0 ? MSG_MORE : 0);
+      const int flags = MSG_NOSIGNAL | (reply_.piece_file_left() > 0 ? MSG_MORE : 0);
       n = ::send(socket, buffer->data_ + piece_sent_, count, flags);
       if (n > 0) piece_sent_ += static_cast<uint32_t>(n);
-    } else if (piece_file_ > 0) {
-      n = ::sendfile(socket, send_file_.get(), &file_offset_, piece_file_);
+    } else if (reply_.piece_file_left() > 0) {
+      uint32_t& file_left = reply_.piece_file_left();
+      n = ::sendfile(socket, reply_.send_file(), &reply_.send_offset(), file_left);
       if (n > 0) {
-        piece_file_ -= static_cast<uint32_t>(n);
+        file_left -= static_cast<uint32_t>(n);
         piece_file_sent_ += static_cast<uint32_t>(n);
       } else if (n == 0) {
         // The file became shorter than its size: the answer ends here.
-        piece_file_ = 0;
-        left_ = 0;
+        reply_.file_ended();
         next_ = Continuation::finish;
         continue;
       }

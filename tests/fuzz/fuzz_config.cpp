@@ -10,6 +10,7 @@
 
 #include "config.h"
 #include "fuzz_check.h"
+#include "fuzz_scratch.h"
 #include "misc.h"
 
 namespace {
@@ -17,8 +18,8 @@ std::string g_path;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/fuzz_config_XXXXXX";
-  FUZZ_CHECK(mkdtemp(pattern) != nullptr);
+  std::string pattern = scratch_directory() + "/fuzz_config_XXXXXX";
+  FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
   g_path = std::string(pattern) + "/config.ini";
   std::atexit([] { std::system(("rm -rf " + g_path.substr(0, g_path.rfind('/'))).c_str()); });
   // Refusals print their message on standard output; the run does not need them.

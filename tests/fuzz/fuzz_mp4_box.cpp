@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "fuzz_scratch.h"
 #include "mp4_thumb.h"
 
 namespace {
@@ -27,8 +28,8 @@ void write_file(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/fuzz_mp4_XXXXXX";
-  FUZZ_CHECK(mkdtemp(pattern) != nullptr);
+  std::string pattern = scratch_directory() + "/fuzz_mp4_XXXXXX";
+  FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
   g_root = pattern;
   FUZZ_CHECK(mkdir((g_root + "/tmp").c_str(), 0755) == 0);
   FUZZ_CHECK(mkdir((g_root + "/tmp/thumb").c_str(), 0755) == 0);

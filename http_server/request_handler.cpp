@@ -1,0 +1,103 @@
+// Request handling belongs to the session's log unit.
+#define VANTA_LOG_UNIT "session.cpp"
+
+#include "request_handler.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "config.h"
+#include "log.h"
+#include "mp4_thumb.h"
+#include "response.h"
+
+namespace {
+
+// Largest size the 32-bit data model serves; a bigger file is refused as a 32-bit file-status
+// query refuses it.
+constexpr off_t kMaxServedSize = 0x7FFFFFFF;
+
+}  // namespace
+
+std::string RequestHandler::map_request_path(const ParseRequestResult& result) const {
+  if (result.path.equals("/__command__")) {
+    if (result.query.equals("log")) return current_log_path();
+    return std::string();
+  }
+  return config_.root_dir + std::string(result.path.view());
+}
+
+Piece RequestHandler::handle_get_request(const ParseRequestResult& result) {
+  std::string path = map_request_path(result);
+  if (path.empty()) {
+    LOG(LOG_WARN, "not support the request command", result.url.view());
+    return reply_.page(http_status::not_implemented, error_page::not_implemented, false);
+  }
+  return serve_path(result, std::move(path), __func__, false);
+}
+
+Piece RequestHandler::handle_head_request(const ParseRequestResult& result) {
+  return serve_path(result, config_.root_dir + std::string(result.path.view()), __func__, true);
+}
+
+Piece RequestHandler::handle_post_request() {
+  return reply_.page(http_status::not_implemented, error_page::not_implemented, false);
+}
+
+Piece RequestHandler::serve_path(const ParseRequestResult& result, std::string path,
+                                 const char* handler, bool head) {
+  const std::string served = apply_thumbnail_rules(config_.root_dir, path, result.query);
+  // Thumbnails and the log are sent through the Buffer; every other file with sendfile.
+  const bool pooled = served != path || path == current_log_path();
+
+  // A link as the last component is not followed: served files are the root's own. The one
+  // status query is made on the open file.
+  const int fd = ::open(served.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat status;
+  int status_error = fd >= 0 && ::fstat(fd, &status) == 0 ? 0 : errno;
+  if (status_error == 0 && status.st_size > kMaxServedSize) status_error = EOVERFLOW;
+  const auto refuse = [fd, this, head](const char* status_line, const char* page,
+                                       const char* extra_line = nullptr) {
+    if (fd >= 0) ::close(fd);
+    return reply_.page(status_line, page, head, extra_line);
+  };
+  if (status_error != 0) {
+    LOG_AS(LOG_WARN, handler, "can not find: ", served, ", error", std::strerror(status_error));
+    return refuse(http_status::not_found, error_page::not_found);
+  }
+  if (S_ISDIR(status.st_mode)) {
+    LOG_AS(LOG_WARN, handler, "do not support dir list");
+    return refuse(http_status::not_implemented, error_page::not_implemented);
+  }
+  reply_.file_size_ = static_cast<uint32_t>(status.st_size);
+
+  if (!find_range_header(result)) {
+    LOG_AS(LOG_WARN, handler, "range header invalid");
+    return refuse(http_status::bad_request, error_page::bad_request);
+  }
+  if (!ranges_satisfiable(reply_.ranges_, reply_.file_size_)) {
+    const std::string content_range =
+        std::string("Content-Range: ") + " bytes */" + decimal_text(reply_.file_size_).text;
+    LOG_AS(LOG_WARN, handler, "range not satisfiable: ", content_range);
+    return refuse(http_status::range_not_satisfiable, error_page::range_not_satisfiable,
+                  (content_range + "\r\n").c_str());
+  }
+  if (head) {
+    ::close(fd);
+    return reply_.file_header(served);
+  }
+  return reply_.file(served, fd, pooled);
+}
+
+bool RequestHandler::find_range_header(const ParseRequestResult& result) {
+  for (uint32_t i = 0; i < result.header_count; ++i) {
+    if (result.headers[i].field.iequals("range")) {
+      return parse_range_header(result.headers[i].value, reply_.ranges_);
+    }
+  }
+  return true;
+}
