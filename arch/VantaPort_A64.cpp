@@ -102,6 +102,7 @@ void VantaPort_CacheOp(VANTA_CACHE_OP_e Op, UINT64 Arg)
     case VANTA_CACHE_TLBI_ALLE1: __asm__ volatile("tlbi alle1" ::: "memory"); break;
     case VANTA_CACHE_TLBI_ALLE2: __asm__ volatile("tlbi alle2" ::: "memory"); break;
     case VANTA_CACHE_TLBI_ALLE3: __asm__ volatile("tlbi alle3" ::: "memory"); break;
+    case VANTA_CACHE_TLBI_VMALLE1: __asm__ volatile("tlbi vmalle1" ::: "memory"); break;
     default: break;
     }
 }

@@ -12,7 +12,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PACKAGES=(
   build-essential cmake ninja-build pkg-config python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  g++-aarch64-linux-gnu binutils-aarch64-linux-gnu picolibc-aarch64-linux-gnu
+  g++-aarch64-linux-gnu binutils-aarch64-linux-gnu picolibc-aarch64-linux-gnu libunicorn-dev
   g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf
   libasio-dev libhttp-parser-dev libinih-dev
   libhttp-parser2.9:armhf libinih-dev:armhf

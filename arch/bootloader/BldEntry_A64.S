@@ -23,6 +23,7 @@ BldEntry:
 
 Core0Init:
     VANTA_CLEAR_BSS
+    VANTA_INIT_TLS
     bl      BldMain
 Park:
     wfe

@@ -29,10 +29,14 @@ SECTIONS
     .tbss (NOLOAD) : ALIGN(16) {
         *(.tbss .tbss.*)
     }
-    __tls_end = .;
-    __tdata_size = __tdata_end - __tls_base;
-    __tbss_size = __tls_end - __tdata_end;
-    __tls_size = __tls_end - __tls_base;
+    /* The thread-local template: .tdata to copy, then .tbss to zero (which takes no room in
+       the image, hence sizes from the sections rather than from the location counter). */
+    __tdata_source = LOADADDR(.tdata);
+    __tdata_size = SIZEOF(.tdata);
+    __tbss_offset = ADDR(.tbss) - ADDR(.tdata);
+    __tbss_size = SIZEOF(.tbss);
+    __tls_size = __tbss_offset + __tbss_size;
+    __tls_end = __tls_base + __tls_size;
     __tls_align = 16;
     __arm64_tls_tcb_offset = 16;
     __image_end = .;
@@ -41,6 +45,10 @@ SECTIONS
     .bss 0x10879200 (NOLOAD) : {
         __bss_start = .;
         *(.bss .bss.* COMMON)
+        /* Core 0's thread-local block, set up from the template by the reset code. */
+        . = ALIGN(16);
+        __tls_block = .;
+        . = . + __tls_size;
         __bss_end = .;
     }
     ASSERT(__bss_end <= 0x10900000, "the BSS reaches past the bootloader's memory")

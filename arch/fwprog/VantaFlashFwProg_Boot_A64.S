@@ -57,9 +57,27 @@ OtherCoreBootCode:
 _VantaResetHandler:
     VANTA_INIT_EXCEPTION_LEVELS
 
+    // MMU off at the level the core runs at.
+    mrs     x0, CurrentEL
+    ubfx    x0, x0, #2, #2
+    cmp     x0, #2
+    b.eq    MmuOffEl2
+    cmp     x0, #1
+    b.eq    MmuOffEl1
     mrs     x1, sctlr_el3
-    bic     x1, x1, #1                          // MMU off
+    bic     x1, x1, #1
     msr     sctlr_el3, x1
+    b       MmuOff
+MmuOffEl2:
+    mrs     x1, sctlr_el2
+    bic     x1, x1, #1
+    msr     sctlr_el2, x1
+    b       MmuOff
+MmuOffEl1:
+    mrs     x1, sctlr_el1
+    bic     x1, x1, #1
+    msr     sctlr_el1, x1
+MmuOff:
     isb
 
     mrs     x0, mpidr_el1
@@ -74,6 +92,7 @@ _VantaResetHandler:
 
 ContinueCore0Init:
     VANTA_CLEAR_BSS
+    VANTA_INIT_TLS
     bl      main
 
     // The program's work is done (or this is a secondary core): wait for ever.

@@ -65,8 +65,8 @@ bool file_size(FILE* f, uint64_t* size)
 
 }  // namespace
 
-bool load_payload(const std::vector<std::pair<std::string, std::string>>& images, uint32_t base, uint32_t limit,
-                  std::string* error)
+bool place_payload(const std::vector<std::pair<std::string, std::string>>& images, uint32_t base, uint32_t limit,
+                   std::vector<PayloadBounds>* bounds, std::string* error)
 {
     const std::string* paths[kNumSlots] = {};
     for (const auto& image : images) {
@@ -85,10 +85,10 @@ bool load_payload(const std::vector<std::pair<std::string, std::string>>& images
         paths[i] = &image.second;
     }
 
+    bounds->clear();
     uint64_t cursor = base;
     for (size_t i = 0; i < kNumSlots; i++) {
-        *kSlots[i].begin = 0;
-        *kSlots[i].end = 0;
+        bounds->push_back(PayloadBounds{kSlots[i].key, 0, 0});
         if (paths[i] == nullptr) {
             continue;
         }
@@ -121,9 +121,23 @@ bool load_payload(const std::vector<std::pair<std::string, std::string>>& images
             return false;
         }
         memset(body + size, 0, end - begin - size);  // and so is its tail
-        *kSlots[i].begin = static_cast<UINT32>(begin);
-        *kSlots[i].end = static_cast<UINT32>(end);
+        bounds->back().begin = static_cast<uint32_t>(begin);
+        bounds->back().end = static_cast<uint32_t>(end);
         cursor = end;
+    }
+    return true;
+}
+
+bool load_payload(const std::vector<std::pair<std::string, std::string>>& images, uint32_t base, uint32_t limit,
+                  std::string* error)
+{
+    std::vector<PayloadBounds> bounds;
+    if (!place_payload(images, base, limit, &bounds, error)) {
+        return false;
+    }
+    for (size_t i = 0; i < kNumSlots; i++) {
+        *kSlots[i].begin = bounds[i].begin;
+        *kSlots[i].end = bounds[i].end;
     }
     return true;
 }

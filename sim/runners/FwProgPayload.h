@@ -10,10 +10,21 @@
 
 namespace runner {
 
-// Places the files (key, path) from `base` on as the payload section does: each region on a
-// 2048-byte boundary, the file, zeros to the next 2048-byte boundary and 256 more. Images not
-// given keep both bounds 0. False with a message for an unknown or repeated key, an unreadable
-// file, or a payload that reaches `limit`.
+struct PayloadBounds {
+    std::string key;  // "bst", "bld", ...
+    uint32_t begin;   // both 0 for an image not given
+    uint32_t end;
+};
+
+// Places the files (key, path) in model DRAM from `base` on as the payload section does: each
+// region on a 2048-byte boundary, the file, zeros to the next 2048-byte boundary and 256 more.
+// Gives the bounds of every slot in the payload's order; images not given keep both bounds 0.
+// False with a message for an unknown or repeated key, an unreadable file, or a payload that
+// reaches `limit`.
+bool place_payload(const std::vector<std::pair<std::string, std::string>>& images, uint32_t base, uint32_t limit,
+                   std::vector<PayloadBounds>* bounds, std::string* error);
+
+// place_payload, with the bounds stored in the host program's bounds words.
 bool load_payload(const std::vector<std::pair<std::string, std::string>>& images, uint32_t base, uint32_t limit,
                   std::string* error);
 

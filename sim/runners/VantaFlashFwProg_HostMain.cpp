@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "FwProgOptions.h"
 #include "FwProgPayload.h"
 #include "RunnerOptions.h"
 #include "Sim.h"
@@ -32,7 +33,7 @@ void put32(uint32_t addr, uint32_t value)
 }
 
 // What the loader and the reset code leave in DRAM before main runs.
-void prepare_dram(bool have_command, uint32_t command)
+void prepare_dram(const runner::FwProgOptions& options)
 {
     static const uint32_t kTrampoline[3] = {0x52800180u, 0xb9400001u, 0xd61f0020u};
     for (uint32_t i = 0; i < 3; i++) {
@@ -41,19 +42,7 @@ void prepare_dram(bool have_command, uint32_t command)
     put32(0xc, kResetHandler);
     put32(kImageBase + 0x40, VANTA_FWPROG_RESULT_ADDR);
     put32(kImageBase + 0x50, VANTA_FWPROG_COMMAND_ADDR);
-    if (have_command) {
-        put32(VANTA_FWPROG_COMMAND_ADDR + VANTA_FWPROG_COMMAND_WORD_OFFSET, command);
-    }
-}
-
-bool write_result(const std::string& path)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return false;
-    }
-    bool ok = fwrite(sim::dram() + VANTA_FWPROG_RESULT_ADDR, sizeof(VANTA_FWPROG_RESULT_s), 1, f) == 1;
-    return (fclose(f) == 0) && ok;
+    runner::put_command_word(options, VANTA_FWPROG_COMMAND_ADDR);
 }
 
 }  // namespace
@@ -61,25 +50,11 @@ bool write_result(const std::string& path)
 int main(int argc, char** argv)
 {
     runner::CommonOptions common;
-    std::vector<std::pair<std::string, std::string>> images;
-    uint32_t command = 0;
-    bool have_command = false;
-    std::string result_path;
+    runner::FwProgOptions fwprog;
 
     runner::OptionParser parser;
     runner::add_common_options(parser, common);
-    parser.custom("--image",
-                  [&images](const std::string& value) {
-                      size_t eq = value.find('=');
-                      if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) {
-                          return std::string("expected KEY=PATH, got ") + value;
-                      }
-                      images.emplace_back(value.substr(0, eq), value.substr(eq + 1));
-                      return std::string();
-                  },
-                  "KEY=PATH", "payload image (header and body); KEY: bst bld pba atf hyp sys dsp rom lnx dtb rfs");
-    parser.u32("--command", &command, &have_command, "WORD", "the host's command word (0x7e57: back to USB boot)");
-    parser.text("--result", &result_path, "PATH", "write the 96-byte result record here");
+    runner::add_fwprog_options(parser, fwprog);
 
     std::string error;
     if (!parser.parse(argc, argv, &error)) {
@@ -91,18 +66,18 @@ int main(int argc, char** argv)
         return 0;
     }
     if (!runner::prepare_model(common, &error) ||
-        !runner::load_payload(images, kPayloadBase, kPayloadLimit, &error)) {
+        !runner::load_payload(fwprog.images, kPayloadBase, kPayloadLimit, &error)) {
         fprintf(stderr, "VantaFlashFwProg: %s\n", error.c_str());
         return kExitUsage;
     }
-    prepare_dram(have_command, command);
+    prepare_dram(fwprog);
 
     sim::RunEnd end = sim::run([] { VantaFlashFwProg_FirmwareMain(); });
     fflush(stdout);
 
     int status = runner::finish_run(common, end);
-    if (!result_path.empty() && !write_result(result_path)) {
-        fprintf(stderr, "VantaFlashFwProg: cannot write %s\n", result_path.c_str());
+    if (!fwprog.result_path.empty() && !runner::write_result(fwprog.result_path, VANTA_FWPROG_RESULT_ADDR)) {
+        fprintf(stderr, "VantaFlashFwProg: cannot write %s\n", fwprog.result_path.c_str());
         status = sim::kExitModelError;
     }
     return status;

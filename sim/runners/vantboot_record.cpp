@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "BldHandOff.h"
 #include "Sim.h"
 #include "VantaRTSL_NAND_Partition.h"
 #include "VantaUtility.h"
@@ -38,12 +37,15 @@ void add_region(sim::RunEnd& end, const std::string& name, uint32_t addr, uint32
     }
 }
 
+const volatile uint64_t* g_kernel_entry = nullptr;
+const volatile uint32_t* g_core_release = nullptr;
+
 void add_hand_off(sim::RunEnd& end)
 {
     end.words.emplace_back("scratchpad0", sim::peek32(kScratchpad0));
     end.words.emplace_back("scratchpad1", sim::peek32(kScratchpad1));
-    end.words.emplace_back("kernel_entry", BldKernelEntryAddr);
-    end.words.emplace_back("core_release", BldCoreReleaseFlag);
+    end.words.emplace_back("kernel_entry", *g_kernel_entry);
+    end.words.emplace_back("core_release", *g_core_release);
     end.words.emplace_back("power_ctrl", sim::peek32(kRctPowerCtrl));
     end.words.emplace_back("pwc_status", sim::peek32(kPwcStatusRead));
 
@@ -60,8 +62,10 @@ void add_hand_off(sim::RunEnd& end)
 
 }  // namespace
 
-void record_hand_off()
+void record_hand_off(const volatile uint64_t* kernel_entry, const volatile uint32_t* core_release)
 {
+    g_kernel_entry = kernel_entry;
+    g_core_release = core_release;
     sim::on_run_end(add_hand_off);
 }
 

@@ -2,12 +2,14 @@
 #ifndef VANTBOOT_RECORD_H
 #define VANTBOOT_RECORD_H
 
+#include <cstdint>
+
 namespace vantboot {
 
 // Registers the observer that adds, to every run end, the hand-off words (scratchpad, entry
-// address, release word), the power-controller words and, for each image the tables name, its
-// DRAM address, size and the CRC-32 of what DRAM holds there.
-void record_hand_off();
+// address, release word: read from the two words given), the power-controller words and, for
+// each image the tables name, its DRAM address, size and the CRC-32 of what DRAM holds there.
+void record_hand_off(const volatile uint64_t* kernel_entry, const volatile uint32_t* core_release);
 
 }  // namespace vantboot
 

@@ -134,7 +134,7 @@ TEST_F(CacheTest, TlbAndSystemControlFollowTheExceptionLevel)
     const Case kCases[] = {
         {3, VANTA_SYSREG_SCTLR_EL3, VANTA_CACHE_TLBI_ALLE3},
         {2, VANTA_SYSREG_SCTLR_EL2, VANTA_CACHE_TLBI_ALLE2},
-        {1, VANTA_SYSREG_SCTLR_EL1, VANTA_CACHE_TLBI_ALLE1},
+        {1, VANTA_SYSREG_SCTLR_EL1, VANTA_CACHE_TLBI_VMALLE1},
         {0, VANTA_NUM_SYSREG, -1},
     };
     for (const Case& c : kCases) {

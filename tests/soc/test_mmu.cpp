@@ -264,7 +264,7 @@ TEST_F(MmuTest, SetUpProgramsTheTranslationRegistersOfTheCurrentLevel)
          VANTA_SYSREG_VBAR_EL2, 0x2520, VANTA_CACHE_TLBI_ALLE2},
         // The upper word of TCR_EL1 stays 0: 32-bit physical addresses.
         {1, VANTA_SYSREG_SCTLR_EL1, VANTA_SYSREG_TCR_EL1, VANTA_SYSREG_TTBR0_EL1, VANTA_SYSREG_MAIR_EL1,
-         VANTA_SYSREG_VBAR_EL1, 0x00000000A5002520ull, VANTA_CACHE_TLBI_ALLE1},
+         VANTA_SYSREG_VBAR_EL1, 0x00000000A5002520ull, VANTA_CACHE_TLBI_VMALLE1},
     };
     for (const RegisterCase& c : kCases) {
         sim::reset();

@@ -99,7 +99,7 @@ int VantaRTSL_MmuTlbInvalidateAll(void)
     switch (VantaRTSL_CpuGetExceptionLevel()) {
     case 3: VantaPort_CacheOp(VANTA_CACHE_TLBI_ALLE3, 0); break;
     case 2: VantaPort_CacheOp(VANTA_CACHE_TLBI_ALLE2, 0); break;
-    case 1: VantaPort_CacheOp(VANTA_CACHE_TLBI_ALLE1, 0); break;
+    case 1: VantaPort_CacheOp(VANTA_CACHE_TLBI_VMALLE1, 0); break;  // ALLE1 is EL2's
     default: break;
     }
     return 0;

@@ -66,6 +66,7 @@ typedef enum _VANTA_CACHE_OP_e_ {
     VANTA_CACHE_TLBI_ALLE1,   // invalidate the TLBs of one exception level
     VANTA_CACHE_TLBI_ALLE2,
     VANTA_CACHE_TLBI_ALLE3,
+    VANTA_CACHE_TLBI_VMALLE1, // the EL1 regime's TLBs (ALLE1 does not exist at EL1)
     VANTA_NUM_CACHE_OP
 } VANTA_CACHE_OP_e;
 
