@@ -9,6 +9,13 @@ target_include_directories(vanta_fw_headers INTERFACE
   ${CMAKE_SOURCE_DIR}/comsvc/VantaSys
   ${CMAKE_SOURCE_DIR}/peripheral/nand
   ${CMAKE_SOURCE_DIR}/bsp/dorvik)
+# VantaPortTarget.h, the part of the platform seam each target defines: inline instructions on
+# the chip, declarations of the model's functions on the host.
+if(VANTA_TARGET STREQUAL "chip")
+  target_include_directories(vanta_fw_headers INTERFACE ${CMAKE_SOURCE_DIR}/arch/include)
+else()
+  target_include_directories(vanta_fw_headers INTERFACE ${CMAKE_SOURCE_DIR}/sim/include)
+endif()
 
 # Float clock maths must give the same bits on both targets: no fused multiply-add.
 set(VANTA_FW_COMMON_FLAGS -ffp-contract=off -fno-strict-aliasing)

@@ -142,6 +142,24 @@ TEST_F(StandbyTest, SuspendRequestsAWarmBootPowersDownAndCallsTheCopiedStub)
     }
     EXPECT_LT(dsb, clean);
     EXPECT_NE(clean, SIZE_MAX);
+
+    // Then the stub is made visible to instruction fetch: the instruction cache invalidated,
+    // DSB, ISB, and nothing after them before the call.
+    ASSERT_GE(ops.size(), 3u);
+    const sim::CpuOp* tail = &ops[ops.size() - 3];
+    EXPECT_EQ(tail[0].kind, sim::CpuOp::Cache);
+    EXPECT_EQ(tail[0].what, static_cast<uint32_t>(VANTA_CACHE_IC_IALLU));
+    EXPECT_EQ(tail[1].kind, sim::CpuOp::Barrier);
+    EXPECT_EQ(tail[1].what, static_cast<uint32_t>(VANTA_BARRIER_DSB_SY));
+    EXPECT_EQ(tail[2].kind, sim::CpuOp::Barrier);
+    EXPECT_EQ(tail[2].what, static_cast<uint32_t>(VANTA_BARRIER_ISB));
+    size_t last_clean = 0;
+    for (size_t i = 0; i < ops.size(); i++) {
+        if (ops[i].kind == sim::CpuOp::Cache && ops[i].what == VANTA_CACHE_DC_CSW) {
+            last_clean = i;
+        }
+    }
+    EXPECT_LT(last_clean, ops.size() - 3) << "the invalidation follows the clean";
 }
 
 void Isr1(int) {}

@@ -20,12 +20,7 @@ UINT64 VantaRTSL_CpuReadSysCtrl(void)
 
 void VantaRTSL_CpuWriteSysCtrl(UINT64 Value)
 {
-    switch (VantaRTSL_CpuGetExceptionLevel()) {
-    case 3: VantaPort_WriteSysReg(VANTA_SYSREG_SCTLR_EL3, Value); break;
-    case 2: VantaPort_WriteSysReg(VANTA_SYSREG_SCTLR_EL2, Value); break;
-    case 1: VantaPort_WriteSysReg(VANTA_SYSREG_SCTLR_EL1, Value); break;
-    default: break;
-    }
+    VantaRTSL_CpuWriteSysCtrlAt(VantaRTSL_CpuGetExceptionLevel(), Value);
 }
 
 UINT32 VantaRTSL_CpuGetCoreID(void)

@@ -3,7 +3,7 @@
 #ifndef VANTA_RTSL_CPU_H
 #define VANTA_RTSL_CPU_H
 
-#include "VantaType.h"
+#include "VantaPort.h"
 
 // SCTLR_ELx bits used by the MMU and cache set-ups.
 #define VANTA_SCTLR_MMU_ENABLE 0x1U      // M
@@ -20,6 +20,17 @@ UINT64 VantaRTSL_CpuReadSysCtrl(void);
 void VantaRTSL_CpuWriteSysCtrl(UINT64 Value);
 // The core number within the cluster (MPIDR_EL1 bits 0-1).
 UINT32 VantaRTSL_CpuGetCoreID(void);
+}
+
+// Writes SCTLR of exception level El (nothing for 0): one register write, no call, on the chip.
+static inline void VantaRTSL_CpuWriteSysCtrlAt(UINT32 El, UINT64 Value)
+{
+    switch (El) {
+    case 3: VantaPort_WriteSysReg(VANTA_SYSREG_SCTLR_EL3, Value); break;
+    case 2: VantaPort_WriteSysReg(VANTA_SYSREG_SCTLR_EL2, Value); break;
+    case 1: VantaPort_WriteSysReg(VANTA_SYSREG_SCTLR_EL1, Value); break;
+    default: break;
+    }
 }
 
 #endif

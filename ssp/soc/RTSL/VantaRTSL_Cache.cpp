@@ -79,6 +79,14 @@ void VantaRTSL_CacheFlushEntireDataCache(void)
     CacheSetWayAll(VANTA_CACHE_DC_CISW, kL1Data);
 }
 
+void VantaRTSL_CacheFlushEntireDataCacheAndSetSysCtrl(UINT64 SysCtrl)
+{
+    // The level is read before the flush; the write itself is one instruction on the chip.
+    UINT32 El = VantaRTSL_CpuGetExceptionLevel();
+    VantaRTSL_CacheFlushEntireDataCache();
+    VantaRTSL_CpuWriteSysCtrlAt(El, SysCtrl);
+}
+
 void VantaRTSL_CacheInvalidateDataCacheRange(void* pAddr, UINT32 Size)
 {
     CacheRangeOp(VANTA_CACHE_DC_IVAC, pAddr, Size);

@@ -18,6 +18,10 @@ void CACHE_DataCacheInvalidateAll(UINT32 Level);
 void VantaRTSL_CacheCleanEntireDataCache(void);       // L1, then L2
 void VantaRTSL_CacheInvalidateEntireDataCache(void);  // L2, then L1
 void VantaRTSL_CacheFlushEntireDataCache(void);       // clean L1; clean+invalidate L2, then L1
+// The flush, then SCTLR of the current level := SysCtrl, with nothing stored to memory between
+// the last clean and the register write: a store there would leave a dirty line in a cache
+// that SysCtrl may switch off.
+void VantaRTSL_CacheFlushEntireDataCacheAndSetSysCtrl(UINT64 SysCtrl);
 
 // The lines holding [pAddr, pAddr + Size), to the point of coherency; Size 0 does nothing.
 void VantaRTSL_CacheInvalidateDataCacheRange(void* pAddr, UINT32 Size);

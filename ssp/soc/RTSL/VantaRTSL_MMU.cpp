@@ -207,7 +207,6 @@ void MMU_Enable(void)
 void VantaRTSL_MmuDisable(void)
 {
     UINT64 SysCtrl = VantaRTSL_CpuReadSysCtrl();
-    VantaRTSL_CacheFlushEntireDataCache();
-    VantaRTSL_CpuWriteSysCtrl(SysCtrl & ~static_cast<UINT64>(VANTA_SCTLR_MMU_ENABLE | VANTA_SCTLR_DCACHE_ENABLE |
-                                                             VANTA_SCTLR_ICACHE_ENABLE));
+    VantaRTSL_CacheFlushEntireDataCacheAndSetSysCtrl(
+        SysCtrl & ~static_cast<UINT64>(VANTA_SCTLR_MMU_ENABLE | VANTA_SCTLR_DCACHE_ENABLE | VANTA_SCTLR_ICACHE_ENABLE));
 }

@@ -63,8 +63,7 @@ void VantaRTSL_MmuSetupSecondaryProcessor(void)
     UINT32 Core = VantaRTSL_CpuGetCoreID();
     UINT64 SysCtrl = VantaRTSL_CpuReadSysCtrl();
     if ((SysCtrl & VANTA_SCTLR_DCACHE_ENABLE) != 0U) {
-        VantaRTSL_CacheFlushEntireDataCache();
-        VantaRTSL_CpuWriteSysCtrl(SysCtrl & ~static_cast<UINT64>(VANTA_SCTLR_DCACHE_ENABLE));
+        VantaRTSL_CacheFlushEntireDataCacheAndSetSysCtrl(SysCtrl & ~static_cast<UINT64>(VANTA_SCTLR_DCACHE_ENABLE));
     }
     while (_VantaMmuInitCtrlFlag[Core] == VANTA_MMU_FLAG_AT_LOAD) {
     }

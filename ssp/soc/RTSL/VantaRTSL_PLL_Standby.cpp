@@ -77,6 +77,11 @@ static void StandbyCopyStub(void)
 
     StandbyCopyStub();
     VantaRTSL_CacheCleanEntireDataCache();
+    // The stub is fetched as instructions: no stale copy of its lines may stay in the
+    // instruction cache, and the fetch must not start before the invalidation is done.
+    VantaPort_CacheOp(VANTA_CACHE_IC_IALLU, 0);
+    VantaPort_Barrier(VANTA_BARRIER_DSB_SY);
+    VantaPort_Barrier(VANTA_BARRIER_ISB);
     VantaPort_Jump(VANTA_JUMP_ONCHIP_STUB, VANTA_SUSPEND_STUB_ADDR);
 }
 

@@ -8,18 +8,14 @@
 
 extern "C" {
 
-// ---- Registers -------------------------------------------------------------------------
-// Every load and store of a peripheral register goes through these two calls.
-UINT32 VantaPort_RegRead32(UINTPTR Addr);
-void VantaPort_RegWrite32(UINTPTR Addr, UINT32 Value);
-
-// ---- Memory ----------------------------------------------------------------------------
-// A fixed address of the memory map (DRAM, the DRAM window at 0xff700000, on-chip RAM, host
-// mailboxes) as a pointer the code can dereference.
-void* VantaPort_AddrToPtr(UINTPTR Addr);
-// The 32-bit address of memory the code holds a pointer to (its own buffers included), as
-// the CPU sees it with the flat map; what DMA engines and the translation tables are given.
-UINTPTR VantaPort_PtrToAddr(const volatile void* pMem);
+// ---- Registers and memory (VantaPortTarget.h, below) -----------------------------------
+// VantaPort_RegRead32(Addr) and VantaPort_RegWrite32(Addr, Value): every load and store of a
+// peripheral register goes through these two.
+// VantaPort_AddrToPtr(Addr): a fixed address of the memory map (DRAM, the DRAM window at
+// 0xff700000, on-chip RAM, host mailboxes) as a pointer the code can dereference.
+// VantaPort_PtrToAddr(pMem): the 32-bit address of memory the code holds a pointer to (its own
+// buffers included), as the CPU sees it with the flat map; what DMA engines and the
+// translation tables are given.
 
 // ---- CPU -------------------------------------------------------------------------------
 typedef enum _VANTA_SYSREG_e_ {
@@ -52,8 +48,8 @@ typedef enum _VANTA_SYSREG_e_ {
     VANTA_NUM_SYSREG
 } VANTA_SYSREG_e;
 
-UINT64 VantaPort_ReadSysReg(VANTA_SYSREG_e Reg);
-void VantaPort_WriteSysReg(VANTA_SYSREG_e Reg, UINT64 Value);
+// VantaPort_ReadSysReg(Reg) and VantaPort_WriteSysReg(Reg, Value): VantaPortTarget.h.
+
 
 typedef enum _VANTA_CACHE_OP_e_ {
     VANTA_CACHE_DC_ISW = 0,   // data cache invalidate by set/way (Arg = set/way/level word)
@@ -70,7 +66,7 @@ typedef enum _VANTA_CACHE_OP_e_ {
     VANTA_NUM_CACHE_OP
 } VANTA_CACHE_OP_e;
 
-void VantaPort_CacheOp(VANTA_CACHE_OP_e Op, UINT64 Arg);
+// VantaPort_CacheOp(Op, Arg): one cache or TLB maintenance operation (VantaPortTarget.h).
 
 typedef enum _VANTA_BARRIER_e_ {
     VANTA_BARRIER_DSB_SY = 0,
@@ -79,11 +75,9 @@ typedef enum _VANTA_BARRIER_e_ {
     VANTA_NUM_BARRIER
 } VANTA_BARRIER_e;
 
-void VantaPort_Barrier(VANTA_BARRIER_e Kind);
-void VantaPort_SendEvent(void);
-void VantaPort_WaitForEvent(void);
-void VantaPort_WaitForInterrupt(void);
-void VantaPort_MaskInterrupts(void);   // set the I and F masks at the core
+// VantaPort_Barrier(Kind), VantaPort_SendEvent(), VantaPort_WaitForEvent(),
+// VantaPort_WaitForInterrupt(), VantaPort_MaskInterrupts() (sets the I and F masks at the
+// core): VantaPortTarget.h.
 
 // A busy-wait loop of Count iterations that the compiler cannot remove.
 void VantaPort_SpinLoop(UINT32 Count);
@@ -102,6 +96,10 @@ __attribute__((noreturn)) void VantaPort_Halt(void);
 // Leave this program for code at Addr; nothing is prepared for it.
 __attribute__((noreturn)) void VantaPort_Jump(VANTA_JUMP_e Kind, UINTPTR Addr);
 }
+
+// Each target's own header of that name, found through its include path: inline instructions
+// on the chip, model calls on the host.
+#include "VantaPortTarget.h"
 
 // ---- Typed register access for the CSL ---------------------------------------------------
 // Register blocks are records of bit-field unions with a `Data` word; these helpers read and
