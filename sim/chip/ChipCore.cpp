@@ -153,6 +153,7 @@ private:
     void poison();
 
     // ---- hooks
+    static void on_block(uc_engine* uc, uint64_t addr, uint32_t size, void* user);
     static bool on_invalid(uc_engine* uc, uc_mem_type type, uint64_t addr, int size, int64_t value, void* user);
     static void on_interrupt(uc_engine* uc, uint32_t number, void* user);
 
@@ -160,6 +161,7 @@ private:
     void system_register(uint64_t pc, uint32_t word, bool read);
     void system_operation(uint64_t pc, uint32_t word);
     void pstate_immediate(uint32_t word);
+    std::string wrong_width(uint32_t addr, unsigned size, bool write);
     uint32_t register_access(uint32_t base, uint64_t offset, unsigned size, bool write, uint64_t value);
     void translation_changed();
     void check_register_page(uint32_t addr);
@@ -184,6 +186,8 @@ private:
     std::unordered_map<uint32_t, uint64_t> shadow_;  // system registers the port does not name
     std::unordered_set<uint32_t> register_pages_seen_;
     std::vector<uc_hook> hooks_;
+    uint64_t block_ = 0;  // start and size of the block being executed
+    uint32_t block_size_ = 0;
     uint64_t idle_waits_ = 0;  // WFE and WFI since the last register access
     bool stopped_ = false;
     sim::RunEnd end_;
@@ -219,6 +223,8 @@ void Core::map_memory()
     }
     hooks_.emplace_back();
     uc_hook_add(uc_, &hooks_.back(), UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_invalid), this, 1, 0);
+    hooks_.emplace_back();
+    uc_hook_add(uc_, &hooks_.back(), UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), this, 1, 0);
     hooks_.emplace_back();
     uc_hook_add(uc_, &hooks_.back(), UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), this, 1, 0);
 }
@@ -357,6 +363,14 @@ void Core::poison()
 
 // ---- hooks ----------------------------------------------------------------------------------
 
+// The block being executed: the emulator names only its start, and only here.
+void Core::on_block(uc_engine*, uint64_t addr, uint32_t size, void* user)
+{
+    Core* core = static_cast<Core*>(user);
+    core->block_ = addr;
+    core->block_size_ = size;
+}
+
 bool Core::on_invalid(uc_engine* uc, uc_mem_type type, uint64_t addr, int size, int64_t value, void* user)
 {
     Core* core = static_cast<Core*>(user);
@@ -396,12 +410,7 @@ void Core::on_interrupt(uc_engine* uc, uint32_t number, void* user)
     static const char* const kKinds[] = {"", "undefined instruction", "supervisor call", "prefetch abort",
                                          "data abort", "interrupt", "fast interrupt", "breakpoint"};
     std::string kind = number < 8 ? kKinds[number] : "exception " + std::to_string(number);
-    uint64_t pc = core->pc();
-    // The emulator has already left for the vector; the faulting instruction is in ELR.
-    uc_arm64_cp_reg elr = {4, 0, 3, 0, 1, 0};  // ELR_EL1
-    if (uc_reg_read(uc, UC_ARM64_REG_CP_REG, &elr) == UC_ERR_OK) {
-        pc = elr.val;
-    }
+    uint64_t pc = core->pc();  // the emulator does not take the exception: PC is the instruction's
     sim::RunEnd end;
     end.kind = "model-error";
     end.exit_status = sim::kExitModelError;
@@ -540,6 +549,72 @@ void Core::pstate_immediate(uint32_t word)
     }
 }
 
+// A load or store instruction: its width in bytes (each element's for a pair) and direction.
+struct Access {
+    unsigned width = 0;  // 0: not a load or store the check knows
+    bool load = false;
+    bool pair = false;
+};
+
+Access decode_access(uint32_t w)
+{
+    Access a;
+    bool simd = (w >> 26) & 1;
+    unsigned size = w >> 30;
+    unsigned opc = (w >> 22) & 3;
+    if ((w & 0x3b000000u) == 0x39000000u || (w & 0x3b200000u) == 0x38000000u || (w & 0x3b200c00u) == 0x38200800u) {
+        a.width = simd && (opc & 2) ? 16 : 1u << size;
+        a.load = simd ? (opc & 1) != 0 : opc != 0;
+    } else if ((w & 0x3a000000u) == 0x28000000u) {
+        a.width = simd ? 4u << size : (size == 0 ? 4 : 8);
+        a.load = (w >> 22) & 1;
+        a.pair = true;
+    } else if ((w & 0x3f000000u) == 0x08000000u) {
+        a.width = 1u << size;
+        a.load = (w >> 22) & 1;
+    }
+    return a;
+}
+
+// The emulator hands a register window accesses of 1, 2 and 4 bytes as they are and splits
+// wider ones into 32-bit halves; the block being executed tells the rest. A narrow access is
+// named by the block's first load or store of that width; a 32-bit access is refused when the
+// block's loads (or stores) are all wider or paired, so it can only be half of one. Returns ""
+// when the access may be right, else the fault with its instruction.
+std::string Core::wrong_width(uint32_t addr, unsigned size, bool write)
+{
+    uint64_t culprit = block_;
+    bool plain = false;  // a single 32-bit access of this direction in the block
+    bool wide = false;
+    uint64_t wide_at = block_;
+    for (uint64_t at = block_; at < block_ + block_size_; at += 4) {
+        uint32_t w = 0;
+        if (uc_mem_read(uc_, at, &w, 4) != UC_ERR_OK) {
+            break;
+        }
+        Access a = decode_access(w);
+        if (a.width == 0 || a.load == write) {
+            continue;
+        }
+        if (a.width == size && !a.pair && size != 4 && culprit == block_) {
+            culprit = at;
+        } else if (a.width == 4 && !a.pair) {
+            plain = true;
+        } else if ((a.width > 4 || a.pair) && !wide) {
+            wide = true;
+            wide_at = at;
+        }
+    }
+    std::string what = write ? "write to " : "read of ";
+    if (size != 4 || (addr & 3) != 0) {
+        return std::to_string(size) + "-byte register " + what + hex(addr) + " " + where(culprit);
+    }
+    if (wide && !plain) {
+        return "wider than 32-bit register " + what + hex(addr) + " " + where(wide_at);
+    }
+    return "";
+}
+
 uint32_t Core::register_access(uint32_t base, uint64_t offset, unsigned size, bool write, uint64_t value)
 {
     if (stopped_) {
@@ -548,9 +623,9 @@ uint32_t Core::register_access(uint32_t base, uint64_t offset, unsigned size, bo
     uint32_t addr = base + static_cast<uint32_t>(offset);
     idle_waits_ = 0;
     try {
-        if (size != 4 || (addr & 3) != 0) {
-            sim::model_error(std::to_string(size) + "-byte register " + (write ? "write to " : "read of ") +
-                             hex(addr) + " " + where(pc()) + " (registers take aligned 32-bit accesses)");
+        std::string width = wrong_width(addr, size, write);
+        if (!width.empty()) {
+            sim::model_error(width + " (registers take aligned 32-bit accesses)");
         }
         if (register_pages_seen_.insert(addr >> 12).second) {
             check_register_page(addr);
