@@ -5,6 +5,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -162,6 +163,7 @@ private:
     void system_operation(uint64_t pc, uint32_t word);
     void pstate_immediate(uint32_t word);
     std::string wrong_width(uint32_t addr, unsigned size, bool write);
+    uint32_t instruction(uint64_t addr);
     uint32_t register_access(uint32_t base, uint64_t offset, unsigned size, bool write, uint64_t value);
     void translation_changed();
     void check_register_page(uint32_t addr);
@@ -188,6 +190,8 @@ private:
     std::vector<uc_hook> hooks_;
     uint64_t block_ = 0;  // start and size of the block being executed
     uint32_t block_size_ = 0;
+    std::unordered_map<uint64_t, unsigned> block_accesses_;  // load/store kinds of each block
+    uint64_t instructions_ = 0;  // of the blocks entered (a block left early counts whole)
     uint64_t idle_waits_ = 0;  // WFE and WFI since the last register access
     bool stopped_ = false;
     sim::RunEnd end_;
@@ -369,6 +373,7 @@ void Core::on_block(uc_engine*, uint64_t addr, uint32_t size, void* user)
     Core* core = static_cast<Core*>(user);
     core->block_ = addr;
     core->block_size_ = size;
+    core->instructions_ += size / 4;
 }
 
 bool Core::on_invalid(uc_engine* uc, uc_mem_type type, uint64_t addr, int size, int64_t value, void* user)
@@ -583,36 +588,54 @@ Access decode_access(uint32_t w)
 // when the access may be right, else the fault with its instruction.
 std::string Core::wrong_width(uint32_t addr, unsigned size, bool write)
 {
+    // What the block's loads and stores are, decoded once per block.
+    enum { kPlainLoad = 1, kWideLoad = 2, kPlainStore = 4, kWideStore = 8 };
+    auto known = block_accesses_.find(block_);
+    if (known == block_accesses_.end()) {
+        unsigned kinds = 0;
+        for (uint64_t at = block_; at < block_ + block_size_; at += 4) {
+            Access a = decode_access(instruction(at));
+            if (a.width != 0) {
+                bool plain = a.width == 4 && !a.pair;
+                kinds |= a.load ? (plain ? kPlainLoad : kWideLoad) : (plain ? kPlainStore : kWideStore);
+            }
+        }
+        known = block_accesses_.emplace(block_, kinds).first;
+    }
+    unsigned kinds = known->second;
+    bool plain = (kinds & (write ? kPlainStore : kPlainLoad)) != 0;
+    bool wide = (kinds & (write ? kWideStore : kWideLoad)) != 0;
+    bool narrow = size != 4 || (addr & 3) != 0;
+    if (!narrow && (plain || !wide)) {
+        return "";
+    }
+    // Name the instruction: the block's first of that width (narrow) or its wide one.
     uint64_t culprit = block_;
-    bool plain = false;  // a single 32-bit access of this direction in the block
-    bool wide = false;
-    uint64_t wide_at = block_;
     for (uint64_t at = block_; at < block_ + block_size_; at += 4) {
-        uint32_t w = 0;
-        if (uc_mem_read(uc_, at, &w, 4) != UC_ERR_OK) {
-            break;
-        }
-        Access a = decode_access(w);
-        if (a.width == 0 || a.load == write) {
-            continue;
-        }
-        if (a.width == size && !a.pair && size != 4 && culprit == block_) {
+        Access a = decode_access(instruction(at));
+        if (a.width != 0 && a.load == !write &&
+            (narrow ? a.width == size && !a.pair : (a.width > 4 || a.pair))) {
             culprit = at;
-        } else if (a.width == 4 && !a.pair) {
-            plain = true;
-        } else if ((a.width > 4 || a.pair) && !wide) {
-            wide = true;
-            wide_at = at;
+            break;
         }
     }
     std::string what = write ? "write to " : "read of ";
-    if (size != 4 || (addr & 3) != 0) {
+    if (narrow) {
         return std::to_string(size) + "-byte register " + what + hex(addr) + " " + where(culprit);
     }
-    if (wide && !plain) {
-        return "wider than 32-bit register " + what + hex(addr) + " " + where(wide_at);
+    return "wider than 32-bit register " + what + hex(addr) + " " + where(culprit);
+}
+
+// The instruction at addr as the image has it (the runner's own calls replaced).
+uint32_t Core::instruction(uint64_t addr)
+{
+    auto site = sites_.find(addr);
+    if (site != sites_.end()) {
+        return site->second.word;
     }
-    return "";
+    uint32_t w = 0;
+    uc_mem_read(uc_, addr, &w, 4);
+    return w;
 }
 
 uint32_t Core::register_access(uint32_t base, uint64_t offset, unsigned size, bool write, uint64_t value)
@@ -745,10 +768,7 @@ std::string Core::where(uint64_t at)
 {
     uint32_t word = 0;
     bool have = uc_mem_read(uc_, at, &word, 4) == UC_ERR_OK;
-    auto site = sites_.find(at);
-    if (site != sites_.end()) {
-        word = site->second.word;  // the instruction the runner serves there
-    }
+    word = instruction(at);
     return "at PC " + hex(at) + " (" + elf_.describe(at) + "), instruction " + (have ? hex(word) : "unreadable");
 }
 
@@ -764,7 +784,14 @@ void Core::run()
     map_registers();
     scan_code();
     poison();
+    auto started = std::chrono::steady_clock::now();
     uc_err err = uc_emu_start(uc_, elf_.entry(), kNeverReached, 0, 0);
+    if (options_.stats) {
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        fprintf(stderr, "chip: %llu instructions in %.3f s, %.1f M instructions/s\n",
+                static_cast<unsigned long long>(instructions_), seconds,
+                seconds > 0 ? static_cast<double>(instructions_) / seconds / 1e6 : 0.0);
+    }
     if (stopped_) {
         throw sim::RunEndException{end_};  // raised here, outside the emulator's frames
     }

@@ -37,6 +37,7 @@ void add_chip_options(runner::OptionParser& parser, chip::CoreOptions& options)
                       return std::string();
                   },
                   "N", "the exception level the core enters the image at (1 to 3; default 3)");
+    parser.flag("--stats", &options.stats, "print the instructions executed and their rate to standard error");
 }
 
 uint32_t word_at(uint64_t addr)
