@@ -697,7 +697,7 @@ void Core::check_translation(uint64_t va, uint64_t pa, PageUse use)
 {
     std::string problem = check_page(va, pa, use, translation_regs(), read_phys64);
     if (!problem.empty()) {
-        sim::model_error("translation tables: " + problem + " " + where(pc()));
+        sim::model_error("translation tables: " + problem + ", used in the block " + where(block_));
     }
 }
 
