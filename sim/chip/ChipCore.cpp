@@ -25,7 +25,8 @@ constexpr uint64_t kPage = 0x1000;
 constexpr uint64_t kNeverReached = 0xfffffffffffffffcull;
 constexpr uint32_t kServedCall = 0xd4000001u;  // SVC #0
 constexpr uint32_t kSupervisorCall = 2;
-constexpr uint64_t kMaxIdleWaits = 1000000;        // the emulator's exception number of SVC
+constexpr uint64_t kMaxIdleWaits = 1000000;
+constexpr uint64_t kOnChipStubSize = 512;  // the copy window of code run from on-chip RAM        // the emulator's exception number of SVC
 constexpr uint32_t kShadowOp = 0x10000;  // CPU-record "what" of registers and operations
                                          // without a port number: 0x10000 | encoding
 
@@ -150,6 +151,7 @@ private:
     void map_memory();
     void map_registers();
     void scan_code();
+    void scan_range(uint64_t begin, uint64_t size);
     void add_site(uint64_t addr, Action action, uint32_t word);
     void poison();
 
@@ -294,30 +296,36 @@ bool is_native_register(uint32_t word)
     return false;
 }
 
+// Every instruction in [addr, addr + size) the runner serves becomes a site.
+void Core::scan_range(uint64_t begin, uint64_t size)
+{
+    for (uint64_t addr = begin; addr + 4 <= begin + size; addr += 4) {
+        uint32_t w;
+        memcpy(&w, sim::host_ptr(static_cast<uint32_t>(addr), 4), 4);
+        if ((w & 0xfff00000u) == 0xd5300000u && !is_native_register(w)) {
+            add_site(addr, Action::Mrs, w);
+        } else if ((w & 0xfff00000u) == 0xd5100000u && !is_native_register(w)) {
+            add_site(addr, Action::Msr, w);
+        } else if ((w & 0xffd80000u) == 0xd5080000u) {
+            add_site(addr, Action::Sys, w);  // SYS and SYSL
+        } else if ((w & 0xfff8f01fu) == 0xd500401fu) {
+            add_site(addr, Action::MsrImmediate, w);
+        } else if (w == 0xd5033f9fu || w == 0xd5033fbfu || w == 0xd5033fdfu) {
+            add_site(addr, Action::Barrier, w);
+        } else if (w == 0xd503209fu) {
+            add_site(addr, Action::SendEvent, w);
+        } else if (w == 0xd503205fu) {
+            add_site(addr, Action::WaitForEvent, w);
+        } else if (w == 0xd503207fu) {
+            add_site(addr, Action::WaitForInterrupt, w);
+        }
+    }
+}
+
 void Core::scan_code()
 {
     for (const CodeRange& r : elf_.code()) {
-        for (uint64_t addr = r.addr; addr + 4 <= r.addr + r.size; addr += 4) {
-            uint32_t w;
-            memcpy(&w, sim::host_ptr(static_cast<uint32_t>(addr), 4), 4);
-            if ((w & 0xfff00000u) == 0xd5300000u && !is_native_register(w)) {
-                add_site(addr, Action::Mrs, w);
-            } else if ((w & 0xfff00000u) == 0xd5100000u && !is_native_register(w)) {
-                add_site(addr, Action::Msr, w);
-            } else if ((w & 0xffd80000u) == 0xd5080000u) {
-                add_site(addr, Action::Sys, w);  // SYS and SYSL
-            } else if ((w & 0xfff8f01fu) == 0xd500401fu) {
-                add_site(addr, Action::MsrImmediate, w);
-            } else if (w == 0xd5033f9fu || w == 0xd5033fbfu || w == 0xd5033fdfu) {
-                add_site(addr, Action::Barrier, w);
-            } else if (w == 0xd503209fu) {
-                add_site(addr, Action::SendEvent, w);
-            } else if (w == 0xd503205fu) {
-                add_site(addr, Action::WaitForEvent, w);
-            } else if (w == 0xd503207fu) {
-                add_site(addr, Action::WaitForInterrupt, w);
-            }
-        }
+        scan_range(r.addr, r.size);
     }
     const struct {
         const char* name;
@@ -461,7 +469,15 @@ void Core::serve(uint64_t pc, const Site& site)
         resume_at(x(30));
         return;
     case Action::Halt: VantaPort_Halt();
-    case Action::Jump: VantaPort_Jump(static_cast<VANTA_JUMP_e>(x(0) & 0xffffffffu), x(1));
+    case Action::Jump:
+        if (options_.run_onchip_stub && x(0) == VANTA_JUMP_ONCHIP_STUB && x(1) >= sim::kOnChipRamBase &&
+            x(1) + kOnChipStubSize <= uint64_t{sim::kOnChipRamBase} + sim::kOnChipRamSize) {
+            // The copy in on-chip RAM runs as it would on the chip; the models end the run.
+            scan_range(x(1), kOnChipStubSize);
+            resume_at(x(1));
+            return;
+        }
+        VantaPort_Jump(static_cast<VANTA_JUMP_e>(x(0) & 0xffffffffu), x(1));
     case Action::Returned: {
         sim::RunEnd end;  // main returned: the record of a body that returns, no observers
         end.kind = "return";

@@ -101,13 +101,27 @@ class SameBytesOnBothRunners(unittest.TestCase):
         dump = self.programmer("boot-source", [])
         shell = ("\r" + "\r".join(SHELL_SCRIPT) + "\r").encode()
         cases = [
-            ("auto-boot", b"", None),
-            ("shell script ending in the soft reset", shell, "soft-reset"),
-            ("shell left waiting for a key", b"\r", "console-closed"),
+            ("auto-boot", b"", [], None),
+            ("shell script ending in the soft reset", shell, [], "soft-reset"),
+            ("shell left waiting for a key", b"\r", [], "console-closed"),
+            ("suspend-to-RAM requested", b"", ["--suspend-request"], "suspend"),
         ]
-        for i, (name, console, kind) in enumerate(cases):
+        for i, (name, console, extra, kind) in enumerate(cases):
             with self.subTest(name):
-                self.compare("boot%d" % i, [HOST_VANTBOOT], [CHIP_RUN, CHIP_VANTBOOT], dump, console, kind)
+                self.compare("boot%d" % i, [HOST_VANTBOOT] + extra, [CHIP_RUN, CHIP_VANTBOOT] + extra, dump, console,
+                             kind)
+
+    def test_suspend_stub_runs_to_the_power_down(self):
+        # The stub copied to on-chip RAM, run on the chip runner: MMU and caches off, DRAM into
+        # retention, then PowerCtrl with PwcPowerDown alone, which the model takes as power-off.
+        dump = self.programmer("stub-source", [])
+        host = run([HOST_VANTBOOT, "--suspend-request"], os.path.join(self.work, "stub", "host"), dump)
+        chip = run([CHIP_RUN, CHIP_VANTBOOT, "--suspend-request", "--run-onchip-stub"],
+                   os.path.join(self.work, "stub", "chip"), dump)
+        self.assertEqual(host.events["kind"], "suspend")
+        self.assertEqual(chip.events["kind"], "power-off", chip.stderr)
+        self.assertEqual(chip.events["words"]["PowerCtrl"], 0x20)
+        self.assertEqual(chip.console, host.console)
 
 
 if __name__ == "__main__":
