@@ -10,8 +10,6 @@ partition, and points spread over the whole run. For each cut device:
 - with a re-run of the update, the run ends SUCCESS, the dump reader passes, and the vendor pages
   hold what they held.
 usage: power_cut_campaign.py --fwprog P --vantboot P --packer P --dump-reader P [--jobs N] [--spread N]
-                             [--vendor-pages check|report]
-("report" lists lost vendor pages without failing the campaign.)
 """
 import argparse
 import concurrent.futures
@@ -94,8 +92,10 @@ def vendor_pages(dump, block):
         return out
 
 
-def dump_info(dump):
-    out = subprocess.run([ARGS.dump_reader, "--json", dump], capture_output=True).stdout
+def dump_info(dump, fw=None):
+    """The reader's report; with a firmware, its images are among the checks."""
+    images = fw.args if fw else []
+    out = subprocess.run([ARGS.dump_reader, "--json"] + images + [dump], capture_output=True).stdout
     return json.loads(out)
 
 
@@ -163,7 +163,7 @@ def one_point(n, work, old_dump, old, new, vendor_block, vendor, faults):
         text, rerun = program(new, dump, events, *faults)
         if "\r- Program Terminated: SUCCESS -\r\n" not in text:
             problems.append("re-run did not end SUCCESS")
-        info = dump_info(dump)
+        info = dump_info(dump, new)
         if not info.get("checks_passed"):
             problems.append("dump reader: %s" % info.get("problems", "checks failed"))
         if vendor_pages(dump, vendor_block) != vendor:
@@ -226,7 +226,6 @@ def main():
         parser.add_argument(name, required=True)
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--spread", type=int, default=48)
-    parser.add_argument("--vendor-pages", choices=("check", "report"), default="check")
     ARGS = parser.parse_args()
     work = tempfile.mkdtemp(prefix="powercut-")
     try:
@@ -247,9 +246,8 @@ def main():
             summary, failures = campaign(work, old, new, factory_bad, faults)
             print("%s: %s" % (name, summary))
             for line in failures:
-                reported = ARGS.vendor_pages == "report" and line.endswith("vendor pages lost")
-                print(("  REPORT " if reported else "  FAIL ") + line)
-                failing += 0 if reported else 1
+                print("  FAIL " + line)
+            failing += len(failures)
         return 1 if failing else 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -22,13 +22,11 @@ class RepeatedRuns(FwProgTest):
         self.assertNotIn("WARNING", text)
         self.assertIn("runtime bad block <block 62>...\r\n", image_block("sys", text))
         self.assertIn("\r- Program Terminated: SUCCESS -\r\n", text)
-        # LINUX_RFS, moved up by one block, now reaches into VIDEO_REC_IDX, which the reader flags;
-        # this test pins the reuse of the tables and the retried block.
-        info = self.ws.dump_info(strict=False)
-        # The tables come from flash; SYS_SW's span counts the runtime-bad block once more, so the
-        # partitions placed after it move up by one.
+        info = self.ws.dump_info()
+        # The tables come from flash. The runtime-bad block stays inside SYS_SW's span, which ends
+        # where DSP_uCode begins, so no partition moves and LINUX_RFS keeps off VIDEO_REC_IDX.
         self.assertEqual([(partition(info, k)["start_block"], partition(info, k)["block_count"])
-                          for k in ("bld", "sys", "dsp", "rfs")], [(2, 2), (60, 81), (141, 48), (429, 112)])
+                          for k in ("bld", "sys", "dsp", "rfs")], [(2, 2), (60, 80), (140, 48), (428, 112)])
         self.assertEqual(info["bad_blocks"], [])
         body = second_payload.bodies["sys"]
         self.assertEqual(b"".join(self.ws.read_data(b, 131072) for b in range(60, 68)), body)

@@ -176,8 +176,9 @@ void VantaRTSL_NandFillPartEntry(VANTA_PARTITION_ENTRY_s* pEntry, const VANTA_PA
 // inside the partition.
 int VantaRTSL_NandPlacePartition(int PartFlag, VANTA_PARTITION_ENTRY_s* pEntry, UINT32* pCursor);
 // Re-places user entry PartID from its configuration row (size, attribute) at Cursor, as the
-// programs do before writing an image; the DRAM entry changes only when the partition fits, so
-// no table write stores a span that was not placed whole. The placement's result.
+// programs do before writing an image; the span ends where the next partition or a table block
+// begins. The DRAM entry changes only when the partition fits, so no table write stores a span
+// that was not placed whole. The placement's result.
 int VantaRTSL_NandPlaceUserPartition(UINT32 PartID, UINT32 Cursor);
 // The image fields of an entry that holds no image: size 0, status and CRC 0xFFFFFFFF.
 void VantaRTSL_NandClearPartImage(VANTA_PARTITION_ENTRY_s* pEntry);

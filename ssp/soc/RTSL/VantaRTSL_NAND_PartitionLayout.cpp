@@ -362,6 +362,38 @@ int VantaRTSL_NandPlacePartition(int PartFlag, VANTA_PARTITION_ENTRY_s* pEntry, 
     return 0;
 }
 
+namespace {
+
+// The first block after Blk that belongs to another partition of either table or holds the
+// user table or a copy of the bad block table; TotalNumBlk when there is none.
+UINT32 NextTakenBlock(UINT32 UserPartID, UINT32 Blk)
+{
+    const VANTA_SYS_PARTITION_TABLE_s* pSys = _pVantaRTSL_NandSysPartTable;
+    const VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+    UINT32 Next = _VantaRTSL_NandCtrl.TotalNumBlk;
+    auto Take = [&Next, Blk](INT64 Start) {
+        if (Start > static_cast<INT64>(Blk) && Start < static_cast<INT64>(Next)) {
+            Next = static_cast<UINT32>(Start);
+        }
+    };
+    for (UINT32 Id = 0; Id < VANTA_NUM_SYS_PARTITION; Id++) {
+        if (pSys->Entry[Id].BlkCount != 0U) {
+            Take(pSys->Entry[Id].StartBlkAddr);
+        }
+    }
+    for (UINT32 Id = 0; Id < VANTA_NUM_USER_PARTITION; Id++) {
+        if (Id != UserPartID && pUser->Entry[Id].BlkCount != 0U) {
+            Take(pUser->Entry[Id].StartBlkAddr);
+        }
+    }
+    Take(pSys->BlkAddrUserPTB);
+    Take(pUser->NAND_BlkAddrPrimaryBBT);
+    Take(pUser->NAND_BlkAddrMirrorBBT);
+    return Next;
+}
+
+}  // namespace
+
 int VantaRTSL_NandPlaceUserPartition(UINT32 PartID, UINT32 Cursor)
 {
     VANTA_PARTITION_ENTRY_s* pEntry = VantaRTSL_NandGetPartEntry(1, PartID);
@@ -374,10 +406,17 @@ int VantaRTSL_NandPlaceUserPartition(UINT32 PartID, UINT32 Cursor)
     Placed.Attribute = pConfig->Attribute;
     Placed.BlkCount = VantaCeilDivU32(pConfig->ByteCount, _pVantaRTSL_NandSysPartTable->BlkByteSize);
     int Rc = VantaRTSL_NandPlacePartition(1, &Placed, &Cursor);
-    if (Rc == 0) {
-        *pEntry = Placed;
+    if (Rc != 0) {
+        return Rc;
     }
-    return Rc;
+    // Blocks that went bad since the layout was made would let the span grow over the next
+    // partition or a table block and erase what its entry still names: the span ends there.
+    UINT32 Limit = NextTakenBlock(PartID, Placed.StartBlkAddr);
+    if (Placed.BlkCount > Limit - Placed.StartBlkAddr) {
+        Placed.BlkCount = Limit - Placed.StartBlkAddr;
+    }
+    *pEntry = Placed;
+    return 0;
 }
 
 void VantaRTSL_NandClearPartImage(VANTA_PARTITION_ENTRY_s* pEntry)
