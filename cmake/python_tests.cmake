@@ -2,9 +2,10 @@
 # single case runs alone (ctest -R). The cases are read from the file when CMake configures,
 # and CMake configures again when the file changes. Each case gets its own temporary
 # directory in the build tree and finds the programs through the build directory (ENVIRONMENT
-# may name a program's path instead; PYTHONPATH adds module directories).
+# may name a program's path instead; PYTHONPATH adds module directories; SKIP_RETURN_CODE is
+# the exit status of a case that cannot run here).
 function(vanta_python_tests prefix script)
-  cmake_parse_arguments(PARSE_ARGV 2 PY "" "TIMEOUT" "ENVIRONMENT;PYTHONPATH")
+  cmake_parse_arguments(PARSE_ARGV 2 PY "" "TIMEOUT;SKIP_RETURN_CODE" "ENVIRONMENT;PYTHONPATH")
   if(NOT PY_TIMEOUT)
     set(PY_TIMEOUT 600)
   endif()
@@ -24,6 +25,9 @@ function(vanta_python_tests prefix script)
         "VANTA_BUILD_DIR=${CMAKE_BINARY_DIR}" "VANTA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${prefix}.${case}"
         ${PY_ENVIRONMENT})
       set_tests_properties(${prefix}.${case} PROPERTIES TIMEOUT ${PY_TIMEOUT} ENVIRONMENT "${environment}")
+      if(PY_SKIP_RETURN_CODE)
+        set_tests_properties(${prefix}.${case} PROPERTIES SKIP_RETURN_CODE ${PY_SKIP_RETURN_CODE})
+      endif()
     endif()
   endforeach()
 endfunction()

@@ -9,16 +9,16 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
-CHIP_RUN = os.environ["VANTA_CHIP_RUN"]
-HOST_FWPROG = os.environ["VANTA_FWPROG"]
-HOST_VANTBOOT = os.environ["VANTA_VANTBOOT"]
-CHIP_FWPROG = os.environ["VANTA_CHIP_FWPROG_ELF"]
-CHIP_VANTBOOT = os.environ["VANTA_CHIP_VANTBOOT_ELF"]
+from vanta_test_env import program, work_dir
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fwprog"))
+CHIP_RUN = program("VANTA_CHIP_RUN")
+HOST_FWPROG = program("VANTA_FWPROG")
+HOST_VANTBOOT = program("VANTA_VANTBOOT")
+CHIP_FWPROG = program("VANTA_CHIP_FWPROG_ELF")
+CHIP_VANTBOOT = program("VANTA_CHIP_VANTBOOT_ELF")
+
 from fwprog_harness import Payload  # noqa: E402
 
 SHELL_SCRIPT = ["help", "show ptb", "show all", "show bbt", "readl 0x40", "readl 0xe8000000",
@@ -56,7 +56,7 @@ def run(cmd, work, dump_in, console=b""):
 class SameBytesOnBothRunners(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="chip-runs-")
+        cls.work = work_dir("chip-runs-")
         images = os.path.join(cls.work, "images")
         os.makedirs(images)
         cls.payload = Payload(images)
