@@ -19,7 +19,7 @@ void VantaPort_Halt(void)
     }
 }
 
-void VantaPort_Jump(VANTA_JUMP_e Kind, UINTPTR Addr)
+void VantaPort_Jump([[maybe_unused]] VANTA_JUMP_e Kind, UINTPTR Addr)
 {
     typedef void (*Entry_f)(void);
     reinterpret_cast<Entry_f>(Addr)();

@@ -28,20 +28,20 @@ void ShowEntries(const VANTA_PARTITION_ENTRY_s* pEntries, UINT32 Count)
     }
 }
 
-void ShowWords(const char* pFormat, const UINT32* pWords)
+void ShowWords(const char* pField, const UINT32* pWords)
 {
     for (int i = 0; i < 6; i++) {
-        VantaRTSL_UartPrintf(pFormat, i, pWords[i]);
+        VantaRTSL_UartPrintf("PloadInfo->%s[%d] = %u\r\n", pField, i, pWords[i]);
     }
 }
 
 void ShowPloadInfo(const VANTA_PLOAD_PARTITION_s* pPload)
 {
     VantaRTSL_UartPrintf("============ Pload Info ============\r\n");
-    ShowWords("PloadInfo->RegionRoStart[%d] = %u\r\n", pPload->RegionRoStart);
-    ShowWords("PloadInfo->RegionRwStart[%d] = %u\r\n", pPload->RegionRwStart);
-    ShowWords("PloadInfo->RegionRoSize[%d] = %u\r\n", pPload->RegionRoSize);
-    ShowWords("PloadInfo->RegionRwSize[%d] = %u\r\n", pPload->RegionRwSize);
+    ShowWords("RegionRoStart", pPload->RegionRoStart);
+    ShowWords("RegionRwStart", pPload->RegionRwStart);
+    ShowWords("RegionRoSize", pPload->RegionRoSize);
+    ShowWords("RegionRwSize", pPload->RegionRwSize);
     VantaRTSL_UartPrintf("PloadInfo->LinkerStubStart = %u\r\n", pPload->LinkerStubStart);
     VantaRTSL_UartPrintf("PloadInfo->LinkerStubSize = %u\r\n", pPload->LinkerStubSize);
     VantaRTSL_UartPrintf("pPloadInfo->DspBufStart = %u\r\n", pPload->DspBufStart);

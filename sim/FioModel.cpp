@@ -2,6 +2,7 @@
 // starts on the write of Cmd (reset, read ID, read status, block erase) or of FioDmaCtrl with
 // DmaEnable (a page read or program through the armed flash DMA channel) and completes at once:
 // CmdDoneIrq set, CmdCode back to 0, Status refreshed, the DMA status and ECC words filled in.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -53,10 +54,13 @@ constexpr uint32_t kStatusNotProtected = 0x80; // NotWriteProtect
 
 enum : uint32_t { kCmdReset = 2, kCmdBlockErase = 9, kCmdReadId = 10, kCmdReadStatus = 12 };
 
-[[noreturn]] void refuse(const char* format, uint32_t a, uint32_t b = 0)
+[[noreturn]] __attribute__((format(printf, 1, 2))) void refuse(const char* format, ...)
 {
     char text[160];
-    snprintf(text, sizeof(text), format, a, b);
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
     model_error(text);
 }
 

@@ -2,6 +2,8 @@
 // the body; the device tree's check adds its own format's magic and version.
 #include "VantaFlashFwProg_Image.h"
 
+#include <string.h>
+
 #include "VantaRTSL_NAND_Partition.h"
 #include "VantaRTSL_UART.h"
 #include "VantaUtility.h"
@@ -20,10 +22,7 @@ bool NeedsBody(int PartFlag, UINT32 PartID)
 
 void PrintLengthLine(int LeadingCr, const char* pText, const char* pName)
 {
-    if (LeadingCr != 0) {
-        VantaRTSL_UartPrintf("\r");
-    }
-    VantaRTSL_UartPrintf(pText, pName);
+    VantaRTSL_UartPrintf("%s%s %s\r\n", (LeadingCr != 0) ? "\r" : "", pName, pText);
 }
 
 UINT32 ReadBigEndian32(const UINT8* p)
@@ -41,7 +40,8 @@ UINT32 MaxBodyLen(UINT32 RegionLen)
 // empty body. LeadingCr 0 prints the length messages without their leading carriage return.
 int ValidateImg(UINT8* pImg, UINT32 MaxBodyLen, bool NeedsBody, const char* pName, int LeadingCr)
 {
-    const VANTA_IMG_HEADER* pHeader = reinterpret_cast<const VANTA_IMG_HEADER*>(pImg);
+    const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImg);
+    const VANTA_IMG_HEADER* pHeader = &Header;
 
     if (pHeader->Magic != VANTA_IMG_MAGIC) {
         VantaRTSL_UartPrintf("\r\nwrong magic!\r\n");
@@ -56,11 +56,11 @@ int ValidateImg(UINT8* pImg, UINT32 MaxBodyLen, bool NeedsBody, const char* pNam
         return -5;
     }
     if (NeedsBody && pHeader->ImgLen == 0U) {
-        PrintLengthLine(LeadingCr, "%s image is empty\r\n", pName);
+        PrintLengthLine(LeadingCr, "image is empty", pName);
         return -2;
     }
     if (pHeader->ImgLen > MaxBodyLen) {
-        PrintLengthLine(LeadingCr, "%s length is bigger than partition size\r\n", pName);
+        PrintLengthLine(LeadingCr, "length is bigger than partition size", pName);
         return -2;
     }
 
@@ -77,6 +77,13 @@ int ValidateImg(UINT8* pImg, UINT32 MaxBodyLen, bool NeedsBody, const char* pNam
 }  // namespace
 
 extern "C" {
+
+VANTA_IMG_HEADER FlashFwProg_ReadImgHeader(const UINT8* pImg)
+{
+    VANTA_IMG_HEADER Header;
+    memcpy(&Header, pImg, sizeof(Header));
+    return Header;
+}
 
 void FlashFwProg_ShowImgHeader(VANTA_IMG_HEADER* pHeader)
 {
@@ -118,7 +125,7 @@ int FlashFwProg_ValidateDeviceTree(UINT8* pImg, UINT32 RegionLen)
         return Rc;
     }
     const UINT8* pBody = pImg + VANTA_IMG_HEADER_SIZE;
-    UINT32 ImgLen = reinterpret_cast<const VANTA_IMG_HEADER*>(pImg)->ImgLen;
+    UINT32 ImgLen = FlashFwProg_ReadImgHeader(pImg).ImgLen;
     if (ImgLen < VANTA_FDT_VERSION_OFFSET + 4U || ReadBigEndian32(pBody) != VANTA_FDT_MAGIC ||
         ReadBigEndian32(pBody + VANTA_FDT_VERSION_OFFSET) < VANTA_FDT_MIN_VERSION) {
         return -2;

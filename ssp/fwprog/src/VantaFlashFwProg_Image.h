@@ -24,6 +24,10 @@ typedef struct {
 static_assert(sizeof(VANTA_IMG_HEADER) == VANTA_IMG_HEADER_SIZE, "image header is 256 bytes");
 
 extern "C" {
+// A copy of the header at pImg, read without alignment needs: the bootloader's shell checks
+// images at addresses the user picks.
+VANTA_IMG_HEADER FlashFwProg_ReadImgHeader(const UINT8* pImg);
+
 void FlashFwProg_ShowImgHeader(VANTA_IMG_HEADER* pHeader);
 // The same seven lines with the Flag line showing Flag & FlagMask (the programmer shows bits
 // 0-4, the bootloader the whole word).

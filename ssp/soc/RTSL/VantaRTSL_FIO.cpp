@@ -210,7 +210,7 @@ int VantaRTSL_FioCheckEccStatus(void)
     return (Ecc.Bits.ErrorNotCorrectable != 0U) ? -1 : 0;
 }
 
-void FIO_NandCmdISR(int IntID)
+void FIO_NandCmdISR([[maybe_unused]] int IntID)
 {
     VantaCSL_NandClearCmdDone();
     if (_VantaRTSL_FioNandCmdIsrCallBack != NULL) {
@@ -218,7 +218,7 @@ void FIO_NandCmdISR(int IntID)
     }
 }
 
-void FIO_DmaISR(int IntID)
+void FIO_DmaISR([[maybe_unused]] int IntID)
 {
     FioCaptureDmaStatus();
     if (_VantaRTSL_FioDmaIsrCallBack != NULL) {
@@ -226,7 +226,7 @@ void FIO_DmaISR(int IntID)
     }
 }
 
-void FDMA_ISR(int IntID)
+void FDMA_ISR([[maybe_unused]] int IntID)
 {
     FdmaCaptureChannelStatus();
     if (_VantaRTSL_FdmaIsrCallBack != NULL) {

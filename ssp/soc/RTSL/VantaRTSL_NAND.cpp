@@ -234,7 +234,7 @@ int VantaRTSL_NandProgramStart(UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf,
     return 0;
 }
 
-int VantaRTSL_NandCheckDeviceStatus(UINT32 NumPage)
+int VantaRTSL_NandCheckDeviceStatus([[maybe_unused]] UINT32 NumPage)
 {
     VantaCSL_NandGetCmdResponse(reinterpret_cast<UINT8*>(&_VantaRTSL_NandCtrl.Status[0]));
     if (NandLastCmdFailed() != 0) {

@@ -5,6 +5,7 @@
 // the user table's block is erased.
 #include "VantaRTSL_NAND_Partition.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include "VantaRTSL_FIO.h"
@@ -275,10 +276,13 @@ int VantaRTSL_NandReadVendorData(UINT8* pBuf)
     // programs the vendor pages before the table pages, so an intact table proves them whole.
     UINT32 FirstPage = BlkAddr * pDev->BlockPageSize;
     UINT8* pOwnTable = Scratch();
+    UINT32 StoredCrc = 0;
     bool TableIntact = VantaRTSL_NandRead(FirstPage, TablePages, pOwnTable, NULL) == 0 &&
-                       PageBytes(TablePages) >= sizeof(VANTA_USER_PARTITION_TABLE_s) &&
-                       reinterpret_cast<const VANTA_USER_PARTITION_TABLE_s*>(pOwnTable)->CRC32 ==
-                           VantaUtility_Crc32(pOwnTable, VANTA_NAND_USER_PTB_CRC_SIZE);
+                       PageBytes(TablePages) >= sizeof(VANTA_USER_PARTITION_TABLE_s);
+    if (TableIntact) {
+        memcpy(&StoredCrc, pOwnTable + offsetof(VANTA_USER_PARTITION_TABLE_s, CRC32), sizeof(StoredCrc));
+        TableIntact = StoredCrc == VantaUtility_Crc32(pOwnTable, VANTA_NAND_USER_PTB_CRC_SIZE);
+    }
     int OwnRval = VantaRTSL_NandRead(FirstPage + TablePages, VendorPages, pBuf, NULL);
     if (OwnRval != 0 || !TableIntact) {
         // A torn or unreadable block: a vendor copy beside the bad block table is better.
