@@ -104,7 +104,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Server* server_;
   asio::io_context& io_context_;
   asio::ip::tcp::socket socket_;
-  asio::steady_timer read_timer_;  // deadline for the whole request
+  asio::steady_timer read_timer_;  // the deadline (request, then send); the drain's limit
   asio::steady_timer send_timer_;  // delay between throttled writes
   asio::error_code error_;         // outcome of the address queries in start
   std::atomic<bool> closed_{true};
