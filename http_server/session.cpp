@@ -96,7 +96,7 @@ void Session::on_error() {
 void Session::on_finished() {
   LOG(LOG_INFO, "response finished");
   if (closed_) return;
-  linger_ = surplus_input_;
+  linger_ = input_waiting();
   on_error();
 }
 
@@ -120,6 +120,15 @@ void Session::close_connection() {
     if (!error && self->socket_.is_open()) self->close_socket();
   });
   drain();
+}
+
+bool Session::input_waiting() {
+  char byte;
+  ssize_t n;
+  do {
+    n = ::recv(socket_.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  return n > 0;
 }
 
 void Session::drain() {
@@ -247,8 +256,6 @@ void Session::handle_request(BufferHolder buffer, bool eof) {
     do_read(std::move(buffer));
     return;
   }
-  // Bytes behind the request, or more that did not fit, would reset the answer at the close.
-  surplus_input_ = result.nparsed < buffer->length_ || buffer->is_full();
   LOG(LOG_INFO, "http request info:");
   LOG(LOG_INFO, "url: ", result.url.view());
   for (uint32_t i = 0; i < result.header_count; ++i) {

@@ -88,11 +88,13 @@ class Session : public std::enable_shared_from_this<Session> {
   void arm_deadline();
   void on_deadline();
 
-  // Closes the connection; after an answer with unread request bytes behind it, first shuts
+  // Closes the connection; after an answer while the peer's bytes wait unread, first shuts
   // the sending side and reads what the peer still sends (bounded in bytes and time), so the
   // answer is not reset by unread input.
   void close_connection();
   void drain();
+  // True when bytes from the peer wait to be read.
+  bool input_waiting();
   void close_socket();
 
   // The send-rate limit: records a completed write, and tells whether a write may start.
@@ -102,7 +104,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Server* server_;
   asio::io_context& io_context_;
   asio::ip::tcp::socket socket_;
-  asio::steady_timer read_timer_;  // deadline for the whole request
+  asio::steady_timer read_timer_;  // the deadline (request, then send); the drain's limit
   asio::steady_timer send_timer_;  // delay between throttled writes
   asio::error_code error_;         // outcome of the address queries in start
   std::atomic<bool> closed_{true};
@@ -117,7 +119,6 @@ class Session : public std::enable_shared_from_this<Session> {
   bool dispatched_ = false;          // the request is complete and being answered
   bool deadline_armed_ = false;      // a wait on read_timer_ is pending
   int64_t peer_wait_since_ns_ = 0;   // since when a write waits for the peer; 0 when none
-  bool surplus_input_ = false;       // bytes arrived behind the request, or may be waiting
   bool linger_ = false;              // close_connection drains before closing
   uint32_t drain_left_ = 0;          // bytes the drain still reads
 
