@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The main job in one command: sets up the machine, builds the host programs, packs a sample
-# firmware, programs a fresh simulated NAND with the host VantaFlashFwProg, shows the dump,
-# boots it with the host vantboot and serves sample media with vanta_http_server.
+# The main job in one command: sets up the machine, builds the host programs and the AArch64
+# images, packs a sample firmware, programs a fresh simulated NAND with VantaFlashFwProg, shows
+# the dump, boots it with vantboot and serves sample media with vanta_http_server. The two
+# bare-metal programs are the AArch64 images run by vanta_chip_run when they are built, the
+# host programs otherwise; the demo says which.
 #
 # usage: tools/demo.sh [--check] [--no-setup] [--build-dir DIR] [--work-dir DIR]
 #   --check          do not wait: fetch each sample URL once, check the answers, stop the
@@ -42,6 +44,8 @@ DATE=2024/06/01
 declare -A MEM_ADDR=([bst]=0x0 [bld]=0x10000000 [pba]=0x1000000 [atf]=0x4000 [sys]=0x20000
                      [dsp]=0x0 [rom]=0x0 [lnx]=0x80000 [dtb]=0x0 [rfs]=0x0)
 CHIP_VANTBOOT=$repo/build/aarch64/bootloader/vantboot.bin
+CHIP_VANTBOOT_ELF=$repo/build/aarch64/bootloader/vantboot.elf
+CHIP_FWPROG_ELF=$repo/build/aarch64/ssp/fwprog/VantaFlashFwProg.elf
 RECORDING=DCIM/0001AA.MP4
 PHOTO=DCIM/0002.JPG
 
@@ -115,24 +119,36 @@ if [ -z "$build_dir" ]; then
   section "Build: host preset"
   cmake --preset host > /dev/null
   cmake --build --preset host -j "$(nproc)" --target VantaFlashFwProg vantboot nand_dump_reader \
-    vanta_image_pack vanta_http_server
+    vanta_image_pack vanta_http_server vanta_chip_run
   build_dir=$repo/build/host
-  section "Build: the chip image of vantboot (aarch64 preset), packed below as image BLD"
+  section "Build: the chip images (aarch64 preset); vantboot's is also packed below as image BLD"
   cmake --preset aarch64 > /dev/null
-  cmake --build --preset aarch64 -j "$(nproc)" --target vantboot
+  cmake --build --preset aarch64 -j "$(nproc)" --target vantboot VantaFlashFwProg
 fi
 PACKER=$build_dir/tools/vanta_image_pack
 FWPROG=$build_dir/ssp/fwprog/VantaFlashFwProg
 DUMP_READER=$build_dir/tools/nand_dump_reader
 VANTBOOT=$build_dir/bootloader/vantboot
 SERVER=$build_dir/http_server/vanta_http_server
+CHIP_RUN=$build_dir/sim/chip/vanta_chip_run
 for program in "$PACKER" "$FWPROG" "$DUMP_READER" "$VANTBOOT" "$SERVER"; do
   [ -x "$program" ] || fail "$program is not built"
 done
+# The programs that program and boot: the shipped images on the chip runner when both are built.
+if [ -x "$CHIP_RUN" ] && [ -f "$CHIP_FWPROG_ELF" ] && [ -f "$CHIP_VANTBOOT_ELF" ]; then
+  RUN_FWPROG=("$CHIP_RUN" "$CHIP_FWPROG_ELF")
+  RUN_VANTBOOT=("$CHIP_RUN" "$CHIP_VANTBOOT_ELF")
+  RUNS_ON="the AArch64 images on the chip runner (vanta_chip_run)"
+else
+  RUN_FWPROG=("$FWPROG")
+  RUN_VANTBOOT=("$VANTBOOT")
+  RUNS_ON="the host programs (the AArch64 images or vanta_chip_run are not built)"
+fi
 
 mkdir -p "$work"
 remove_artefacts
 echo "work directory: $work"
+echo "VantaFlashFwProg and vantboot run as $RUNS_ON"
 
 # ---------------------------------------------------------------------------------------------
 section "1. Pack a sample firmware (ten images, version $VERSION, date $DATE)"
@@ -156,9 +172,10 @@ done
 
 # ---------------------------------------------------------------------------------------------
 section "2. Program a fresh simulated NAND with VantaFlashFwProg"
-echo "\$ VantaFlashFwProg --nand $dump ${image_args[*]} --result ... --events ..."
+echo "($RUNS_ON)"
+echo "\$ ${RUN_FWPROG[*]} --nand $dump ${image_args[*]} --result ... --events ..."
 status=0
-"$FWPROG" --nand "$dump" "${image_args[@]}" --result "$work/fwprog-result.bin" \
+"${RUN_FWPROG[@]}" --nand "$dump" "${image_args[@]}" --result "$work/fwprog-result.bin" \
   --events "$work/fwprog-events.json" | tee "$work/fwprog-console.txt" || status=$?
 echo
 show_end_record "$work/fwprog-events.json"
@@ -172,9 +189,10 @@ section "3. The dump, as the dump reader sees it"
 
 # ---------------------------------------------------------------------------------------------
 section "4. Boot the dump with vantboot (no key within the 32 ms auto-boot window)"
-echo "\$ vantboot --nand $dump --dram $work/boot.dram --events ... < /dev/null"
+echo "($RUNS_ON)"
+echo "\$ ${RUN_VANTBOOT[*]} --nand $dump --dram $work/boot.dram --events ... < /dev/null"
 status=0
-"$VANTBOOT" --nand "$dump" --dram "$work/boot.dram" --events "$work/boot-events.json" \
+"${RUN_VANTBOOT[@]}" --nand "$dump" --dram "$work/boot.dram" --events "$work/boot-events.json" \
   < /dev/null | tee "$work/boot-console.txt" || status=$?
 echo
 show_end_record "$work/boot-events.json"

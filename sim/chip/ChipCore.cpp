@@ -5,6 +5,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,7 +25,8 @@ constexpr uint64_t kPage = 0x1000;
 constexpr uint64_t kNeverReached = 0xfffffffffffffffcull;
 constexpr uint32_t kServedCall = 0xd4000001u;  // SVC #0
 constexpr uint32_t kSupervisorCall = 2;
-constexpr uint64_t kMaxIdleWaits = 1000000;        // the emulator's exception number of SVC
+constexpr uint64_t kMaxIdleWaits = 1000000;
+constexpr uint64_t kOnChipStubSize = 512;  // the copy window of code run from on-chip RAM        // the emulator's exception number of SVC
 constexpr uint32_t kShadowOp = 0x10000;  // CPU-record "what" of registers and operations
                                          // without a port number: 0x10000 | encoding
 
@@ -149,10 +151,12 @@ private:
     void map_memory();
     void map_registers();
     void scan_code();
+    void scan_range(uint64_t begin, uint64_t size);
     void add_site(uint64_t addr, Action action, uint32_t word);
     void poison();
 
     // ---- hooks
+    static void on_block(uc_engine* uc, uint64_t addr, uint32_t size, void* user);
     static bool on_invalid(uc_engine* uc, uc_mem_type type, uint64_t addr, int size, int64_t value, void* user);
     static void on_interrupt(uc_engine* uc, uint32_t number, void* user);
 
@@ -160,6 +164,8 @@ private:
     void system_register(uint64_t pc, uint32_t word, bool read);
     void system_operation(uint64_t pc, uint32_t word);
     void pstate_immediate(uint32_t word);
+    std::string wrong_width(uint32_t addr, unsigned size, bool write);
+    uint32_t instruction(uint64_t addr);
     uint32_t register_access(uint32_t base, uint64_t offset, unsigned size, bool write, uint64_t value);
     void translation_changed();
     void check_register_page(uint32_t addr);
@@ -184,6 +190,10 @@ private:
     std::unordered_map<uint32_t, uint64_t> shadow_;  // system registers the port does not name
     std::unordered_set<uint32_t> register_pages_seen_;
     std::vector<uc_hook> hooks_;
+    uint64_t block_ = 0;  // start and size of the block being executed
+    uint32_t block_size_ = 0;
+    std::unordered_map<uint64_t, unsigned> block_accesses_;  // load/store kinds of each block
+    uint64_t instructions_ = 0;  // of the blocks entered (a block left early counts whole)
     uint64_t idle_waits_ = 0;  // WFE and WFI since the last register access
     bool stopped_ = false;
     sim::RunEnd end_;
@@ -219,6 +229,8 @@ void Core::map_memory()
     }
     hooks_.emplace_back();
     uc_hook_add(uc_, &hooks_.back(), UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_invalid), this, 1, 0);
+    hooks_.emplace_back();
+    uc_hook_add(uc_, &hooks_.back(), UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), this, 1, 0);
     hooks_.emplace_back();
     uc_hook_add(uc_, &hooks_.back(), UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), this, 1, 0);
 }
@@ -284,30 +296,36 @@ bool is_native_register(uint32_t word)
     return false;
 }
 
+// Every instruction in [addr, addr + size) the runner serves becomes a site.
+void Core::scan_range(uint64_t begin, uint64_t size)
+{
+    for (uint64_t addr = begin; addr + 4 <= begin + size; addr += 4) {
+        uint32_t w;
+        memcpy(&w, sim::host_ptr(static_cast<uint32_t>(addr), 4), 4);
+        if ((w & 0xfff00000u) == 0xd5300000u && !is_native_register(w)) {
+            add_site(addr, Action::Mrs, w);
+        } else if ((w & 0xfff00000u) == 0xd5100000u && !is_native_register(w)) {
+            add_site(addr, Action::Msr, w);
+        } else if ((w & 0xffd80000u) == 0xd5080000u) {
+            add_site(addr, Action::Sys, w);  // SYS and SYSL
+        } else if ((w & 0xfff8f01fu) == 0xd500401fu) {
+            add_site(addr, Action::MsrImmediate, w);
+        } else if (w == 0xd5033f9fu || w == 0xd5033fbfu || w == 0xd5033fdfu) {
+            add_site(addr, Action::Barrier, w);
+        } else if (w == 0xd503209fu) {
+            add_site(addr, Action::SendEvent, w);
+        } else if (w == 0xd503205fu) {
+            add_site(addr, Action::WaitForEvent, w);
+        } else if (w == 0xd503207fu) {
+            add_site(addr, Action::WaitForInterrupt, w);
+        }
+    }
+}
+
 void Core::scan_code()
 {
     for (const CodeRange& r : elf_.code()) {
-        for (uint64_t addr = r.addr; addr + 4 <= r.addr + r.size; addr += 4) {
-            uint32_t w;
-            memcpy(&w, sim::host_ptr(static_cast<uint32_t>(addr), 4), 4);
-            if ((w & 0xfff00000u) == 0xd5300000u && !is_native_register(w)) {
-                add_site(addr, Action::Mrs, w);
-            } else if ((w & 0xfff00000u) == 0xd5100000u && !is_native_register(w)) {
-                add_site(addr, Action::Msr, w);
-            } else if ((w & 0xffd80000u) == 0xd5080000u) {
-                add_site(addr, Action::Sys, w);  // SYS and SYSL
-            } else if ((w & 0xfff8f01fu) == 0xd500401fu) {
-                add_site(addr, Action::MsrImmediate, w);
-            } else if (w == 0xd5033f9fu || w == 0xd5033fbfu || w == 0xd5033fdfu) {
-                add_site(addr, Action::Barrier, w);
-            } else if (w == 0xd503209fu) {
-                add_site(addr, Action::SendEvent, w);
-            } else if (w == 0xd503205fu) {
-                add_site(addr, Action::WaitForEvent, w);
-            } else if (w == 0xd503207fu) {
-                add_site(addr, Action::WaitForInterrupt, w);
-            }
-        }
+        scan_range(r.addr, r.size);
     }
     const struct {
         const char* name;
@@ -357,6 +375,15 @@ void Core::poison()
 
 // ---- hooks ----------------------------------------------------------------------------------
 
+// The block being executed: the emulator names only its start, and only here.
+void Core::on_block(uc_engine*, uint64_t addr, uint32_t size, void* user)
+{
+    Core* core = static_cast<Core*>(user);
+    core->block_ = addr;
+    core->block_size_ = size;
+    core->instructions_ += size / 4;
+}
+
 bool Core::on_invalid(uc_engine* uc, uc_mem_type type, uint64_t addr, int size, int64_t value, void* user)
 {
     Core* core = static_cast<Core*>(user);
@@ -396,12 +423,7 @@ void Core::on_interrupt(uc_engine* uc, uint32_t number, void* user)
     static const char* const kKinds[] = {"", "undefined instruction", "supervisor call", "prefetch abort",
                                          "data abort", "interrupt", "fast interrupt", "breakpoint"};
     std::string kind = number < 8 ? kKinds[number] : "exception " + std::to_string(number);
-    uint64_t pc = core->pc();
-    // The emulator has already left for the vector; the faulting instruction is in ELR.
-    uc_arm64_cp_reg elr = {4, 0, 3, 0, 1, 0};  // ELR_EL1
-    if (uc_reg_read(uc, UC_ARM64_REG_CP_REG, &elr) == UC_ERR_OK) {
-        pc = elr.val;
-    }
+    uint64_t pc = core->pc();  // the emulator does not take the exception: PC is the instruction's
     sim::RunEnd end;
     end.kind = "model-error";
     end.exit_status = sim::kExitModelError;
@@ -447,7 +469,15 @@ void Core::serve(uint64_t pc, const Site& site)
         resume_at(x(30));
         return;
     case Action::Halt: VantaPort_Halt();
-    case Action::Jump: VantaPort_Jump(static_cast<VANTA_JUMP_e>(x(0) & 0xffffffffu), x(1));
+    case Action::Jump:
+        if (options_.run_onchip_stub && x(0) == VANTA_JUMP_ONCHIP_STUB && x(1) >= sim::kOnChipRamBase &&
+            x(1) + kOnChipStubSize <= uint64_t{sim::kOnChipRamBase} + sim::kOnChipRamSize) {
+            // The copy in on-chip RAM runs as it would on the chip; the models end the run.
+            scan_range(x(1), kOnChipStubSize);
+            resume_at(x(1));
+            return;
+        }
+        VantaPort_Jump(static_cast<VANTA_JUMP_e>(x(0) & 0xffffffffu), x(1));
     case Action::Returned: {
         sim::RunEnd end;  // main returned: the record of a body that returns, no observers
         end.kind = "return";
@@ -540,6 +570,90 @@ void Core::pstate_immediate(uint32_t word)
     }
 }
 
+// A load or store instruction: its width in bytes (each element's for a pair) and direction.
+struct Access {
+    unsigned width = 0;  // 0: not a load or store the check knows
+    bool load = false;
+    bool pair = false;
+};
+
+Access decode_access(uint32_t w)
+{
+    Access a;
+    bool simd = (w >> 26) & 1;
+    unsigned size = w >> 30;
+    unsigned opc = (w >> 22) & 3;
+    if ((w & 0x3b000000u) == 0x39000000u || (w & 0x3b200000u) == 0x38000000u || (w & 0x3b200c00u) == 0x38200800u) {
+        a.width = simd && (opc & 2) ? 16 : 1u << size;
+        a.load = simd ? (opc & 1) != 0 : opc != 0;
+    } else if ((w & 0x3a000000u) == 0x28000000u) {
+        a.width = simd ? 4u << size : (size == 0 ? 4 : 8);
+        a.load = (w >> 22) & 1;
+        a.pair = true;
+    } else if ((w & 0x3f000000u) == 0x08000000u) {
+        a.width = 1u << size;
+        a.load = (w >> 22) & 1;
+    }
+    return a;
+}
+
+// The emulator hands a register window accesses of 1, 2 and 4 bytes as they are and splits
+// wider ones into 32-bit halves; the block being executed tells the rest. A narrow access is
+// named by the block's first load or store of that width; a 32-bit access is refused when the
+// block's loads (or stores) are all wider or paired, so it can only be half of one. Returns ""
+// when the access may be right, else the fault with its instruction.
+std::string Core::wrong_width(uint32_t addr, unsigned size, bool write)
+{
+    // What the block's loads and stores are, decoded once per block.
+    enum { kPlainLoad = 1, kWideLoad = 2, kPlainStore = 4, kWideStore = 8 };
+    auto known = block_accesses_.find(block_);
+    if (known == block_accesses_.end()) {
+        unsigned kinds = 0;
+        for (uint64_t at = block_; at < block_ + block_size_; at += 4) {
+            Access a = decode_access(instruction(at));
+            if (a.width != 0) {
+                bool plain = a.width == 4 && !a.pair;
+                kinds |= a.load ? (plain ? kPlainLoad : kWideLoad) : (plain ? kPlainStore : kWideStore);
+            }
+        }
+        known = block_accesses_.emplace(block_, kinds).first;
+    }
+    unsigned kinds = known->second;
+    bool plain = (kinds & (write ? kPlainStore : kPlainLoad)) != 0;
+    bool wide = (kinds & (write ? kWideStore : kWideLoad)) != 0;
+    bool narrow = size != 4 || (addr & 3) != 0;
+    if (!narrow && (plain || !wide)) {
+        return "";
+    }
+    // Name the instruction: the block's first of that width (narrow) or its wide one.
+    uint64_t culprit = block_;
+    for (uint64_t at = block_; at < block_ + block_size_; at += 4) {
+        Access a = decode_access(instruction(at));
+        if (a.width != 0 && a.load == !write &&
+            (narrow ? a.width == size && !a.pair : (a.width > 4 || a.pair))) {
+            culprit = at;
+            break;
+        }
+    }
+    std::string what = write ? "write to " : "read of ";
+    if (narrow) {
+        return std::to_string(size) + "-byte register " + what + hex(addr) + " " + where(culprit);
+    }
+    return "wider than 32-bit register " + what + hex(addr) + " " + where(culprit);
+}
+
+// The instruction at addr as the image has it (the runner's own calls replaced).
+uint32_t Core::instruction(uint64_t addr)
+{
+    auto site = sites_.find(addr);
+    if (site != sites_.end()) {
+        return site->second.word;
+    }
+    uint32_t w = 0;
+    uc_mem_read(uc_, addr, &w, 4);
+    return w;
+}
+
 uint32_t Core::register_access(uint32_t base, uint64_t offset, unsigned size, bool write, uint64_t value)
 {
     if (stopped_) {
@@ -548,9 +662,9 @@ uint32_t Core::register_access(uint32_t base, uint64_t offset, unsigned size, bo
     uint32_t addr = base + static_cast<uint32_t>(offset);
     idle_waits_ = 0;
     try {
-        if (size != 4 || (addr & 3) != 0) {
-            sim::model_error(std::to_string(size) + "-byte register " + (write ? "write to " : "read of ") +
-                             hex(addr) + " " + where(pc()) + " (registers take aligned 32-bit accesses)");
+        std::string width = wrong_width(addr, size, write);
+        if (!width.empty()) {
+            sim::model_error(width + " (registers take aligned 32-bit accesses)");
         }
         if (register_pages_seen_.insert(addr >> 12).second) {
             check_register_page(addr);
@@ -599,7 +713,7 @@ void Core::check_translation(uint64_t va, uint64_t pa, PageUse use)
 {
     std::string problem = check_page(va, pa, use, translation_regs(), read_phys64);
     if (!problem.empty()) {
-        sim::model_error("translation tables: " + problem + " " + where(pc()));
+        sim::model_error("translation tables: " + problem + ", used in the block " + where(block_));
     }
 }
 
@@ -670,10 +784,7 @@ std::string Core::where(uint64_t at)
 {
     uint32_t word = 0;
     bool have = uc_mem_read(uc_, at, &word, 4) == UC_ERR_OK;
-    auto site = sites_.find(at);
-    if (site != sites_.end()) {
-        word = site->second.word;  // the instruction the runner serves there
-    }
+    word = instruction(at);
     return "at PC " + hex(at) + " (" + elf_.describe(at) + "), instruction " + (have ? hex(word) : "unreadable");
 }
 
@@ -689,7 +800,14 @@ void Core::run()
     map_registers();
     scan_code();
     poison();
+    auto started = std::chrono::steady_clock::now();
     uc_err err = uc_emu_start(uc_, elf_.entry(), kNeverReached, 0, 0);
+    if (options_.stats) {
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        fprintf(stderr, "chip: %llu instructions in %.3f s, %.1f M instructions/s\n",
+                static_cast<unsigned long long>(instructions_), seconds,
+                seconds > 0 ? static_cast<double>(instructions_) / seconds / 1e6 : 0.0);
+    }
     if (stopped_) {
         throw sim::RunEndException{end_};  // raised here, outside the emulator's frames
     }

@@ -41,6 +41,12 @@ bool Elf::load(const std::string& path, std::string* error)
         *error = "cannot read " + path;
         return false;
     }
+    return parse(data, path, error);
+}
+
+bool Elf::parse(const std::vector<uint8_t>& data, const std::string& path, std::string* error)
+{
+    *this = Elf();
     Elf64_Ehdr eh;
     if (!inside(data, 0, sizeof(eh))) {
         *error = path + " is not an ELF file";

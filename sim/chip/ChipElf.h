@@ -27,6 +27,8 @@ class Elf {
 public:
     // False with a message when path is not a 64-bit little-endian AArch64 executable.
     bool load(const std::string& path, std::string* error);
+    // The same from the file's bytes; `path` names it in messages.
+    bool parse(const std::vector<uint8_t>& data, const std::string& path, std::string* error);
 
     uint64_t entry() const { return entry_; }
     const std::vector<Segment>& segments() const { return segments_; }

@@ -37,6 +37,9 @@ void add_chip_options(runner::OptionParser& parser, chip::CoreOptions& options)
                       return std::string();
                   },
                   "N", "the exception level the core enters the image at (1 to 3; default 3)");
+    parser.flag("--run-onchip-stub", &options.run_onchip_stub,
+                "run the code a jump to on-chip RAM enters (suspend-to-RAM) instead of ending there");
+    parser.flag("--stats", &options.stats, "print the instructions executed and their rate to standard error");
 }
 
 uint32_t word_at(uint64_t addr)
