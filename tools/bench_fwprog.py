@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Benchmark of the flash programmer: programs a payload the size of a real one (about 40 MB)
 into an erased NAND dump with the host program, and the same payload with the AArch64 image on
-the chip runner when both are built, and compares the runs with a plain copy-and-compare of the
-same bytes into an erased dump on this machine (the floor). All start from an erased dump file
-made before the clock starts; making one (the programmer does it when the dump is missing) is
-timed on its own.
+the chip runner when both are built, and compares the runs with a plain copy-and-compare of
+the same bytes into an erased dump on this machine (the floor). Every run starts from a copy of
+an erased dump file made before the clock starts; making one (the programmer does it when the
+dump is missing) is timed on its own.
 
 usage: bench_fwprog.py BUILD_DIR [CHIP_ELF]   (e.g. build/host; CHIP_ELF defaults to the
        aarch64 tree's VantaFlashFwProg.elf beside BUILD_DIR)
@@ -34,8 +34,7 @@ def main():
     chip_elf = sys.argv[2] if len(sys.argv) == 3 else os.path.join(
         os.path.dirname(os.path.abspath(build)), "aarch64", "ssp/fwprog/VantaFlashFwProg.elf")
     packer = os.path.join(build, "tools/vanta_image_pack")
-    tests = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests")
-    sys.path[:0] = [tests, os.path.join(tests, "fwprog")]
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fwprog"))
     os.environ.setdefault("VANTA_FWPROG", fwprog)
     os.environ.setdefault("VANTA_IMAGE_PACK", packer)
     os.environ.setdefault("VANTA_NAND_DUMP_READER", os.path.join(build, "tools/nand_dump_reader"))
@@ -45,17 +44,17 @@ def main():
     try:
         payload = Payload(work, sizes=SIZES)
         total = sum(len(b) for b in payload.bodies.values())
+        erased = os.path.join(work, "erased.bin")
         nand = os.path.join(work, "nand.bin")
         floor_file = os.path.join(work, "floor.bin")
         events = os.path.join(work, "events.json")
         start = time.perf_counter()
-        made = subprocess.run([fwprog, "--nand", nand, "--events", events], stdout=subprocess.DEVNULL, check=False)
+        made = subprocess.run([fwprog, "--nand", erased], stdout=subprocess.DEVNULL, check=False)
         create = time.perf_counter() - start
-        if made.returncode != 0 or os.path.getsize(nand) != DUMP_BYTES:
+        if made.returncode != 0 or os.path.getsize(erased) != DUMP_BYTES:
             sys.exit("the programmer did not create an erased dump")
-        shutil.copyfile(nand, floor_file)
-        chip_nand = os.path.join(work, "chip-nand.bin")
-        shutil.copyfile(nand, chip_nand)
+        shutil.copyfile(erased, nand)
+        shutil.copyfile(erased, floor_file)
 
         args = [fwprog, "--nand", nand, "--events", events] + payload.args()
         start = time.perf_counter()
@@ -66,6 +65,8 @@ def main():
 
         chip = None
         if os.path.exists(chip_run) and os.path.exists(chip_elf):
+            chip_nand = os.path.join(work, "chip-nand.bin")
+            shutil.copyfile(erased, chip_nand)
             args = [chip_run, chip_elf, "--nand", chip_nand, "--stats"] + payload.args()
             start = time.perf_counter()
             proc = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
@@ -74,7 +75,7 @@ def main():
                 sys.exit("chip programming run ended with status %d: %s" % (proc.returncode, proc.stderr.decode()))
             same = subprocess.run(["cmp", "-s", nand, chip_nand]).returncode == 0
             chip = (chip_wall, proc.stderr.decode().strip(), same)
-        os.remove(chip_nand)
+            os.remove(chip_nand)
 
         # The floor: every body page by page into the page slots of an erased dump, then back.
         start = time.perf_counter()
@@ -113,7 +114,7 @@ def main():
         print("blocks erased          %d" % words["nand.block_erases"])
         print("model device time      %.3f s" % (words["nand.device_ns"] / 1e9))
         print("copy-and-compare floor %.3f s" % floor)
-        print("erased dump creation   %.3f s (not in either)" % create)
+        print("erased dump creation   %.3f s (in no run)" % create)
         print("ratio run / floor      %.1f" % (wall / floor if floor > 0 else float("inf")))
     finally:
         shutil.rmtree(work, ignore_errors=True)
