@@ -168,6 +168,29 @@ TEST_F(BldFwProgTest, WriterSucceedsWhenOnlyABlockAfterTheDataFailsToErase)
     }
 }
 
+TEST_F(BldFwProgTest, WriterRewritesTheBadBlockTableWhenAMarkChanged)
+{
+    FreshTables();
+    std::vector<uint8_t> Data = Pattern(2048, 6);
+    ASSERT_EQ(BldFwProgWriteBlocks(Data.data(), 2048, 300, 2), 0);  // a run's first write repairs the copies
+    const struct {
+        const char* pLabel;
+        UINT32 FailingBlk;  // 0: none
+        uint64_t Erases;    // the range's two blocks, and the two copies when a mark changed
+    } kCases[] = {{"nothing went bad", 0, 2}, {"a block went bad", 310, 4}, {"it fails again", 310, 2}};
+    for (const auto& Case : kCases) {
+        SCOPED_TRACE(Case.pLabel);
+        sim::nand::clear_faults();
+        if (Case.FailingBlk != 0U) {
+            sim::nand::inject_program_failure(Case.FailingBlk);
+        }
+        sim::nand::reset_counters();
+        EXPECT_EQ(BldFwProgWriteBlocks(Data.data(), 2048, 310, 2), 0);
+        EXPECT_EQ(sim::nand::counters().block_erases, Case.Erases);
+    }
+    EXPECT_EQ(VantaRTSL_NandGetBlkMark(310), VANTA_NAND_BLK_RUNTIME_BAD);
+}
+
 TEST_F(BldFwProgTest, FailedPartitionNamesNoImageInDramOrOnFlash)
 {
     ASSERT_EQ(BldFwProgInitPtbBbt(), 0);
