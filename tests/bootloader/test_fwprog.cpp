@@ -341,4 +341,21 @@ TEST_F(BldFwProgTest, PartitionEraseRefusesSpansOutsideTheDevice)
     EXPECT_GE(sim::nand::counters().block_erases, 112u);  // erased although marked erased
 }
 
+TEST_F(BldFwProgTest, ShellTableLoadReplacesASystemTableWhoseSpansDoNotFitAndKeepsTheMarks)
+{
+    CreateAndWriteTables();
+    VantaRTSL_NandSetBlkMark(700, VANTA_NAND_BLK_RUNTIME_BAD);
+    ASSERT_EQ(VantaRTSL_NandUpdateBBT(2, UserTable()->NAND_BlkAddrPrimaryBBT, UserTable()->NAND_BlkAddrMirrorBBT), 0);
+    SysTable()->Entry[VANTA_SYS_PARTITION_ARM_TRUST_FW].BlkCount = 5000;  // CRC made good by the write
+    ASSERT_EQ(VantaRTSL_NandWriteSysPartitionTable(NULL), 0);
+    memset(Bbt(), 0xff, VANTA_NAND_BBT_BYTE_SIZE);
+
+    EXPECT_EQ(BldFwProgInitPtbBbt(), 0);
+
+    EXPECT_NE(Console().find("Created BBT start."), std::string::npos);
+    EXPECT_EQ(SysTable()->Entry[VANTA_SYS_PARTITION_ARM_TRUST_FW].BlkCount, 8u);
+    EXPECT_EQ(VantaRTSL_NandGetBlkMark(700), VANTA_NAND_BLK_RUNTIME_BAD);
+    EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, 2);
+}
+
 }  // namespace

@@ -133,6 +133,7 @@ TEST_F(LoadOrCreate, ABadSystemTableCreatesEverythingAndTheFlagDecidesWhatIsWrit
         EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << Flag;
 
         ExpectFreshLayoutInDram();
+        EXPECT_EQ(VantaRTSL_NandPtbWasRecreated(), 0u) << "a device without tables loses nothing";
         ExpectCopy(4095, 0x42, 0);
         ExpectCopy(4094, 0x33, 0);
         EXPECT_EQ(SysTableOnFlashIsValid(), Flag != 0) << Flag;
@@ -367,6 +368,7 @@ TEST_F(LoadOrCreate, WithoutASystemTableTheBootloaderKeepsTheStoredMarks)
 
     EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
 
+    EXPECT_EQ(VantaRTSL_NandPtbWasRecreated(), 1u);
     EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD);
     ExpectCopy(4095, 0x42, 3);
     ExpectCopy(4094, 0x33, 3);

@@ -132,7 +132,8 @@ int WriteCopies(UINT32 Version, int* pPrimary, int* pMirror, bool* pMoved)
     if (IsCopyBlk(*pPrimary)) {
         int Rval = WriteCopyMoving(pPrimary, *pMirror, pSys->NAND_SignaturePrimaryBBT, Version, &PrimaryMoved);
         if (Rval != 0) {
-            return Rval;
+            *pMoved = PrimaryMoved;
+            return Rval;  // the mirror stays as it is
         }
     }
     int Rval = 0;
@@ -177,12 +178,8 @@ int ReadCopy(UINT32 BlkAddr, bool Primary)
 bool ReadCopyIsTable(UINT32 BlkAddr)
 {
     const UINT8* pTable = _VantaRTSL_FioCtrl.pWorkBufMain;
-    for (UINT32 i = 0; i < VANTA_NAND_BBT_FIRST_MARK / 4U; i++) {
-        if (pTable[i] != 0xffU) {
-            return false;
-        }
-    }
-    return MarkIn(pTable, BlkAddr) == VANTA_NAND_BLK_GOOD;
+    return VantaRTSL_NandBytesAreErased(pTable, VANTA_NAND_BBT_FIRST_MARK / 4U) != 0 &&
+           MarkIn(pTable, BlkAddr) == VANTA_NAND_BLK_GOOD;
 }
 
 // Looks for a stored copy where copies live, among the last good blocks of the device. A copy

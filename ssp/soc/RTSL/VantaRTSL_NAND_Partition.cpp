@@ -57,16 +57,6 @@ UINT8* Scratch(void)
     return _VantaRTSL_FioCtrl.pWorkBufMain + kScratchOffset;
 }
 
-bool IsErased(const UINT8* pBytes, UINT32 Size)
-{
-    for (UINT32 i = 0; i < Size; i++) {
-        if (pBytes[i] != 0xffU) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The block of the user table; while the tables are being created, the block creation gives
 // it (the first good block from block 1). 0 when there is none.
 UINT32 VendorBlk(void)
@@ -304,7 +294,7 @@ int VantaRTSL_NandReadVendorData(UINT8* pBuf)
             }
         }
     }
-    return IsErased(pBuf, VendorBytes()) ? 1 : 0;
+    return (VantaRTSL_NandBytesAreErased(pBuf, VendorBytes()) != 0) ? 1 : 0;
 }
 
 int VantaRTSL_NandProgramVendorCopy(UINT32 BlkAddr, UINT8* pBuf)
@@ -333,4 +323,15 @@ int VantaRTSL_NandProgramUserTablePages(void)
         return -1;
     }
     return ProgramUserTable(_pVantaRTSL_NandUserPartTable, BlkAddr * pDev->BlockPageSize);
+}
+
+int VantaRTSL_NandBytesAreErased(const void* pBytes, UINT32 Size)
+{
+    const UINT8* p = static_cast<const UINT8*>(pBytes);
+    for (UINT32 i = 0; i < Size; i++) {
+        if (p[i] != 0xffU) {
+            return 0;
+        }
+    }
+    return 1;
 }

@@ -137,6 +137,9 @@ int VantaRTSL_NandWriteSysPartitionTable(VANTA_SYS_PARTITION_TABLE_s* pSysPartTa
 int VantaRTSL_NandReadUserPartitionTable(VANTA_USER_PARTITION_TABLE_s* pUserPartTable);
 int VantaRTSL_NandWriteUserPartitionTable(VANTA_USER_PARTITION_TABLE_s* pUserPartTable);
 
+// 1 when all Size bytes read as erased flash (0xFF), else 0.
+int VantaRTSL_NandBytesAreErased(const void* pBytes, UINT32 Size);
+
 // Vendor data (the pages after the user table in its block). A checked copy of it follows the
 // table pages of each bad block table copy. Reads the vendor pages from the best copy on flash
 // into pBuf, which has room for one page more: 0 when they hold data, 1 when they are erased

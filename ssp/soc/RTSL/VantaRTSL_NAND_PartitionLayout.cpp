@@ -68,13 +68,7 @@ int LayOutFromCursor(UINT32 Cursor)
 // An entry that creation never reached keeps the fill bytes everywhere.
 bool EntryIsUnplaced(const VANTA_PARTITION_ENTRY_s* pEntry)
 {
-    const UINT8* pBytes = reinterpret_cast<const UINT8*>(pEntry);
-    for (UINT32 i = 0; i < sizeof(*pEntry); i++) {
-        if (pBytes[i] != 0xffU) {
-            return false;
-        }
-    }
-    return true;
+    return VantaRTSL_NandBytesAreErased(pEntry, sizeof(*pEntry)) != 0;
 }
 
 // The blocks [*pStart, *pEnd) of an entry; false for an entry without blocks.
@@ -483,8 +477,9 @@ int VantaRTSL_NandInitPtbBbt(void)
     PtbRecreated = 0;
     int SysRval = VantaRTSL_NandReadSysPartitionTable(NULL);
     if (SysRval != 0 || !SysTableIsValid(pSys)) {
-        // A table whose CRC holds was written as one: its spans failed, it is replaced.
-        PtbRecreated = (SysRval == 0 && SysTableCrcIsValid(pSys)) ? 1U : 0U;
+        // Only a device without tables has an erased system table page; any other table
+        // there, unreadable, torn or with spans that do not fit, is replaced.
+        PtbRecreated = (SysRval != 0 || VantaRTSL_NandBytesAreErased(pSys, sizeof(*pSys)) == 0) ? 1U : 0U;
         return CreateAllTables();
     }
     // The previous stage left an intact user table (and with it the bad block table) in DRAM.
