@@ -168,6 +168,29 @@ TEST_F(BldFwProgTest, WriterSucceedsWhenOnlyABlockAfterTheDataFailsToErase)
     }
 }
 
+TEST_F(BldFwProgTest, WriterRewritesTheBadBlockTableWhenAMarkChanged)
+{
+    FreshTables();
+    std::vector<uint8_t> Data = Pattern(2048, 6);
+    ASSERT_EQ(BldFwProgWriteBlocks(Data.data(), 2048, 300, 2), 0);  // a run's first write repairs the copies
+    const struct {
+        const char* pLabel;
+        UINT32 FailingBlk;  // 0: none
+        uint64_t Erases;    // the range's two blocks, and the two copies when a mark changed
+    } kCases[] = {{"nothing went bad", 0, 2}, {"a block went bad", 310, 4}, {"it fails again", 310, 2}};
+    for (const auto& Case : kCases) {
+        SCOPED_TRACE(Case.pLabel);
+        sim::nand::clear_faults();
+        if (Case.FailingBlk != 0U) {
+            sim::nand::inject_program_failure(Case.FailingBlk);
+        }
+        sim::nand::reset_counters();
+        EXPECT_EQ(BldFwProgWriteBlocks(Data.data(), 2048, 310, 2), 0);
+        EXPECT_EQ(sim::nand::counters().block_erases, Case.Erases);
+    }
+    EXPECT_EQ(VantaRTSL_NandGetBlkMark(310), VANTA_NAND_BLK_RUNTIME_BAD);
+}
+
 TEST_F(BldFwProgTest, FailedPartitionNamesNoImageInDramOrOnFlash)
 {
     ASSERT_EQ(BldFwProgInitPtbBbt(), 0);
@@ -316,6 +339,23 @@ TEST_F(BldFwProgTest, PartitionEraseRefusesSpansOutsideTheDevice)
     ASSERT_EQ(VantaRTSL_NandWriteUserPartitionTable(NULL), 0);
     EXPECT_EQ(BldEraseUserPartition(VANTA_USER_PARTITION_LINUX_ROOT_FS), 0);
     EXPECT_GE(sim::nand::counters().block_erases, 112u);  // erased although marked erased
+}
+
+TEST_F(BldFwProgTest, ShellTableLoadReplacesASystemTableWhoseSpansDoNotFitAndKeepsTheMarks)
+{
+    CreateAndWriteTables();
+    VantaRTSL_NandSetBlkMark(700, VANTA_NAND_BLK_RUNTIME_BAD);
+    ASSERT_EQ(VantaRTSL_NandUpdateBBT(2, UserTable()->NAND_BlkAddrPrimaryBBT, UserTable()->NAND_BlkAddrMirrorBBT), 0);
+    SysTable()->Entry[VANTA_SYS_PARTITION_ARM_TRUST_FW].BlkCount = 5000;  // CRC made good by the write
+    ASSERT_EQ(VantaRTSL_NandWriteSysPartitionTable(NULL), 0);
+    memset(Bbt(), 0xff, VANTA_NAND_BBT_BYTE_SIZE);
+
+    EXPECT_EQ(BldFwProgInitPtbBbt(), 0);
+
+    EXPECT_NE(Console().find("Created BBT start."), std::string::npos);
+    EXPECT_EQ(SysTable()->Entry[VANTA_SYS_PARTITION_ARM_TRUST_FW].BlkCount, 8u);
+    EXPECT_EQ(VantaRTSL_NandGetBlkMark(700), VANTA_NAND_BLK_RUNTIME_BAD);
+    EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, 2);
 }
 
 }  // namespace

@@ -102,6 +102,17 @@ class DamagedTables(FwProgTest):
         for block in (1, 4095, 4094):
             self.assertEqual([self.ws.read_main(block, p) for p in (1, 2)], vendor, block)
 
+        # Every cut in the run's last table writes (both bad block table copies, then the user
+        # table's block) leaves a copy that the re-run restores.
+        for after in range(ops - 16, ops):
+            with self.subTest(cut_after=after):
+                cut = self.ws.run_fwprog(payload, "--power-cut-after", str(after), keys=["dsp"])
+                self.assertEqual(cut.events["kind"], "power-cut")
+                rerun = self.ws.run_fwprog(payload, keys=["dsp"])
+                self.assertIn(SUCCESS, rerun.text())
+                for block in (1, 4095, 4094):
+                    self.assertEqual([self.ws.read_main(block, p) for p in (1, 2)], vendor, block)
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv)
