@@ -152,7 +152,7 @@ private:
     void map_registers();
     void scan_code();
     void scan_range(uint64_t begin, uint64_t size);
-    void add_site(uint64_t addr, Action action, uint32_t word);
+    void add_site(uint64_t addr, Action action);
     void poison();
 
     // ---- hooks
@@ -176,7 +176,7 @@ private:
     uint64_t pc();
     void resume_at(uint64_t addr);
     unsigned level() const;
-    [[noreturn]] void undefined(uint64_t pc, uint32_t word, const std::string& why);
+    [[noreturn]] void undefined(uint64_t pc, const std::string& why);
     std::string where(uint64_t pc);
     void stop(const sim::RunEnd& end);
     bool mmu_on() const;
@@ -274,7 +274,7 @@ void Core::map_registers()
 
 // The instruction at addr becomes a supervisor call that the runner serves: the emulator
 // stops only where the runner has work, at no cost to the instructions around it.
-void Core::add_site(uint64_t addr, Action action, uint32_t word)
+void Core::add_site(uint64_t addr, Action action)
 {
     uint32_t* code = static_cast<uint32_t*>(sim::host_ptr(static_cast<uint32_t>(addr), 4));
     auto it = sites_.find(addr);
@@ -303,21 +303,21 @@ void Core::scan_range(uint64_t begin, uint64_t size)
         uint32_t w;
         memcpy(&w, sim::host_ptr(static_cast<uint32_t>(addr), 4), 4);
         if ((w & 0xfff00000u) == 0xd5300000u && !is_native_register(w)) {
-            add_site(addr, Action::Mrs, w);
+            add_site(addr, Action::Mrs);
         } else if ((w & 0xfff00000u) == 0xd5100000u && !is_native_register(w)) {
-            add_site(addr, Action::Msr, w);
+            add_site(addr, Action::Msr);
         } else if ((w & 0xffd80000u) == 0xd5080000u) {
-            add_site(addr, Action::Sys, w);  // SYS and SYSL
+            add_site(addr, Action::Sys);  // SYS and SYSL
         } else if ((w & 0xfff8f01fu) == 0xd500401fu) {
-            add_site(addr, Action::MsrImmediate, w);
+            add_site(addr, Action::MsrImmediate);
         } else if (w == 0xd5033f9fu || w == 0xd5033fbfu || w == 0xd5033fdfu) {
-            add_site(addr, Action::Barrier, w);
+            add_site(addr, Action::Barrier);
         } else if (w == 0xd503209fu) {
-            add_site(addr, Action::SendEvent, w);
+            add_site(addr, Action::SendEvent);
         } else if (w == 0xd503205fu) {
-            add_site(addr, Action::WaitForEvent, w);
+            add_site(addr, Action::WaitForEvent);
         } else if (w == 0xd503207fu) {
-            add_site(addr, Action::WaitForInterrupt, w);
+            add_site(addr, Action::WaitForInterrupt);
         }
     }
 }
@@ -337,7 +337,7 @@ void Core::scan_code()
         if (addr == 0) {
             sim::model_error(std::string("the image has no ") + seam.name);
         }
-        add_site(addr, seam.action, 0);
+        add_site(addr, seam.action);
     }
     // Where the reset code's call of main returns to, the run ends as a returning main does.
     uint64_t main = elf_.symbol(options_.main_symbol);
@@ -350,7 +350,7 @@ void Core::scan_code()
             memcpy(&w, sim::host_ptr(static_cast<uint32_t>(addr), 4), 4);
             int64_t offset = static_cast<int64_t>(static_cast<uint64_t>(w & 0x03ffffffu) << 38) >> 36;
             if ((w & 0xfc000000u) == 0x94000000u && addr + offset == main) {
-                add_site(addr + 4, Action::Returned, 0);
+                add_site(addr + 4, Action::Returned);
             }
         }
     }
@@ -384,7 +384,8 @@ void Core::on_block(uc_engine*, uint64_t addr, uint32_t size, void* user)
     core->instructions_ += size / 4;
 }
 
-bool Core::on_invalid(uc_engine* uc, uc_mem_type type, uint64_t addr, int size, int64_t value, void* user)
+bool Core::on_invalid([[maybe_unused]] uc_engine* uc, uc_mem_type type, uint64_t addr, int size,
+                      [[maybe_unused]] int64_t value, void* user)
 {
     Core* core = static_cast<Core*>(user);
     const char* what = "access";
@@ -492,7 +493,7 @@ void Core::system_register(uint64_t pc, uint32_t word, bool read)
     uint32_t e = (word >> 5) & 0xffff;
     unsigned rt = word & 31;
     if (level() < min_level(e)) {
-        undefined(pc, word, "system register of a higher exception level");
+        undefined(pc, "system register of a higher exception level");
     }
     const PortReg* port = nullptr;
     for (const PortReg& p : kPortRegs) {
@@ -531,7 +532,7 @@ void Core::system_operation(uint64_t pc, uint32_t word)
     uint32_t e = (word >> 5) & 0xffff;
     unsigned rt = word & 31;
     if (level() < min_level(e)) {
-        undefined(pc, word, "system operation of a higher exception level");
+        undefined(pc, "system operation of a higher exception level");
     }
     uint64_t arg = rt == 31 ? 0 : x(rt);
     for (const CacheOpCode& c : kCacheOps) {
@@ -788,7 +789,7 @@ std::string Core::where(uint64_t at)
     return "at PC " + hex(at) + " (" + elf_.describe(at) + "), instruction " + (have ? hex(word) : "unreadable");
 }
 
-void Core::undefined(uint64_t at, uint32_t word, const std::string& why)
+void Core::undefined(uint64_t at, const std::string& why)
 {
     sim::model_error("undefined instruction at EL" + std::to_string(level()) + ": " + why + " " + where(at));
 }
