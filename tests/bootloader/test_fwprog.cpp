@@ -105,6 +105,18 @@ TEST_F(BldFwProgTest, ShellLayoutAndShellPlacedPartitionsEqualTheCreatedLayout)
     }
 }
 
+TEST_F(BldFwProgTest, PartitionThatGainedABadBlockStopsAtTheNextPartition)
+{
+    ASSERT_EQ(BldFwProgInitPtbBbt(), 0);
+    VantaRTSL_NandSetBlkMark(70, VANTA_NAND_BLK_RUNTIME_BAD);  // went bad after the layout
+    VantaRTSL_NandSetBlkMark(139, VANTA_NAND_BLK_RUNTIME_BAD);
+    ASSERT_EQ(BldFwProgUserPartition(VANTA_USER_PARTITION_SYS_SOFTWARE, PlaceImage(0x1000000, 300000)), 0);
+    const VANTA_PARTITION_ENTRY_s& Sys = UserTable()->Entry[VANTA_USER_PARTITION_SYS_SOFTWARE];
+    EXPECT_EQ(Sys.StartBlkAddr, 60u);
+    EXPECT_EQ(Sys.BlkCount, 80u);  // not 82: DSP_uCode begins at 140
+    EXPECT_EQ(UserTable()->Entry[VANTA_USER_PARTITION_DSP_uCODE].StartBlkAddr, 140u);
+}
+
 TEST_F(BldFwProgTest, LayoutFailsWhenThePartitionsDoNotFitTheGoodBlocks)
 {
     for (UINT32 b = 100; b < 4096; b++) {

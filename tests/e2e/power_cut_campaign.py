@@ -100,9 +100,11 @@ def dump_info(dump, fw=None):
 
 
 def classify_boot(record, old, new):
-    """'stopped', or 'old' / 'new' / 'mixed' by the loaded images, or 'torn: ...'."""
+    """'stopped' (the shell waits), 'old' / 'new' / 'mixed' by the loaded images, or 'torn: ...'."""
+    if record["kind"] == "console-closed":
+        return "stopped"  # in the shell, nothing entered
     if not record["kind"].startswith("jump"):
-        return "stopped"
+        return "torn: the boot ended with %s" % record["kind"]
     words = record["words"]
     if words.get("atf_addr") != ATF_ADDR:
         return "torn: ATF address 0x%x" % words.get("atf_addr", 0)
