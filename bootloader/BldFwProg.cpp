@@ -51,7 +51,8 @@ UINT64 ImageMemSpan(const VANTA_IMG_HEADER* pHeader, UINT32 Limit, bool Bootstra
 // The length message of a user partition has no leading carriage return.
 int CheckImage(UINT8* pImage, int PartID, const VANTA_PARTITION_CONFIG_s* pConfig, bool Bootstrap, bool UserPart)
 {
-    const VANTA_IMG_HEADER* pHeader = reinterpret_cast<const VANTA_IMG_HEADER*>(pImage);
+    const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
+    const VANTA_IMG_HEADER* pHeader = &Header;
     BldShowImgHeader(pHeader);
     UINT32 Addr = static_cast<UINT32>(VantaPort_PtrToAddr(pImage));
     if (BldIsDramRange(Addr, ImageMemSpan(pHeader, pConfig->ByteCount, Bootstrap)) == 0) {
@@ -158,7 +159,8 @@ int BldFwProgSysPartition(int PartID, UINT8* pImage)
         return Rc;
     }
     VantaRTSL_UartPrintf("\rProgram image to NAND flash ...\r\n");
-    const VANTA_IMG_HEADER* pHeader = reinterpret_cast<const VANTA_IMG_HEADER*>(pImage);
+    const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
+    const VANTA_IMG_HEADER* pHeader = &Header;
     const UINT8* pBody = pImage + VANTA_IMG_HEADER_SIZE;
     if (Bootstrap) {
         Rc = ProgramBootstrap(pBody, pHeader->ImgLen);
@@ -194,7 +196,8 @@ int BldFwProgUserPartition(int PartID, UINT8* pImage)
         return Rc;
     }
     VantaRTSL_UartPrintf("\rProgram image to NAND flash ...\r\n");
-    const VANTA_IMG_HEADER* pHeader = reinterpret_cast<const VANTA_IMG_HEADER*>(pImage);
+    const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
+    const VANTA_IMG_HEADER* pHeader = &Header;
     VANTA_PARTITION_ENTRY_s* pEntry = BldGetUserPartEntry(static_cast<UINT32>(PartID));
     Rc = VantaRTSL_NandPlaceUserPartition(static_cast<UINT32>(PartID), static_cast<UINT32>(StartBlk));
     if (Rc != 0) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds every preset and runs every test.
+# Sets up the machine, builds every preset (warnings are errors) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,7 +7,7 @@ bash tools/setup.sh
 jobs=$(nproc)
 for preset in host host-asan aarch64 armhf; do
   echo "=== build: $preset"
-  cmake --preset "$preset" > /dev/null
+  cmake --preset "$preset" -DVANTA_WERROR=ON > /dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
 for preset in host host-asan aarch64 armhf; do

@@ -63,7 +63,8 @@ void ProcessImage(int PartFlag, UINT32 PartID, UINT32 Slot, const char* pName, U
     UINT8* pImage = VantaAddr<UINT8>(ImageStart);
 
     VantaRTSL_UartPrintf("\r%s found in firmware!\r\n", pName);
-    FlashFwProg_ShowImgHeader(reinterpret_cast<VANTA_IMG_HEADER*>(pImage));
+    VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
+    FlashFwProg_ShowImgHeader(&Header);
     int Rc = FlashFwProg_ValidateImgInRegion(pImage, RegionLen, PartFlag, PartID, pName);
     if (Rc >= 0) {
         Rc = Program(static_cast<int>(PartID), pImage, RegionLen);

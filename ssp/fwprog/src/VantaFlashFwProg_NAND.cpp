@@ -38,11 +38,6 @@ UINT32 BlockPages()
     return _VantaRTSL_NandCtrl.pNandDevInfo->BlockPageSize;
 }
 
-const VANTA_IMG_HEADER* Header(const UINT8* pImage)
-{
-    return reinterpret_cast<const VANTA_IMG_HEADER*>(pImage);
-}
-
 UINT8* Body(UINT8* pImage)
 {
     return pImage + VANTA_IMG_HEADER_SIZE;
@@ -57,7 +52,8 @@ int AfterTableWrite(int Rc, int WriteRc)
 // An image into the span of a system or user entry, which names no image on flash meanwhile.
 int WriteImage(int PartFlag, UINT32 PartID, UINT8* pImage)
 {
-    return VantaRTSL_NandWritePartImage(PartFlag, PartID, Body(pImage), Header(pImage)->ImgLen, &FlashProgWriter);
+    return VantaRTSL_NandWritePartImage(PartFlag, PartID, Body(pImage), FlashFwProg_ReadImgHeader(pImage).ImgLen,
+                                        &FlashProgWriter);
 }
 
 // The block that holds the last byte of a partition's data, as the block writer placed it in
@@ -110,12 +106,12 @@ int ProgramDeviceTree(const VANTA_PARTITION_ENTRY_s* pEntry, UINT32 ConfigByteCo
     UINT8* pDtb = VantaAddr<UINT8>(begin_dtb_image);
     VantaRTSL_UartPrintf("\r\nDTB found in firmware!\r\n");
     VantaRTSL_UartPrintf("\rProgram DTB to the last block .\r\n");
-    return VantaFlashFwProg_NandProgram(Body(pDtb), Header(pDtb)->ImgLen, LastBlk, 1);
+    return VantaFlashFwProg_NandProgram(Body(pDtb), FlashFwProg_ReadImgHeader(pDtb).ImgLen, LastBlk, 1);
 }
 
 int ProgramBootstrap(UINT8* pImage)
 {
-    UINT32 ImgLen = Header(pImage)->ImgLen;
+    UINT32 ImgLen = FlashFwProg_ReadImgHeader(pImage).ImgLen;
     if (ImgLen > VANTA_FWPROG_BST_MAX_SIZE) {
         VantaRTSL_UartPrintf("\rBST length is bigger than 4KB\r\n");
         return -2;
@@ -131,7 +127,8 @@ int ProgramBootstrap(UINT8* pImage)
 
 int ProgramFwUpdater(UINT8* pImage)
 {
-    const VANTA_IMG_HEADER* pHeader = Header(pImage);
+    const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
+    const VANTA_IMG_HEADER* pHeader = &Header;
     VANTA_PARTITION_ENTRY_s* pEntry = &_pVantaRTSL_NandSysPartTable->Entry[VANTA_SYS_PARTITION_FW_UPDATER];
 
     VantaRTSL_UartPrintf("\r Program image to NAND flash ...\r\n");
@@ -159,7 +156,7 @@ int VantaFlashFwProg_NandProgram(UINT8* pRaw, UINT32 RawSize, UINT32 StartBlk, U
     return VantaRTSL_NandWriteBlocks(pRaw, RawSize, StartBlk, NumBlks, &FlashProgWriter);
 }
 
-int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, UINT32 Len)
+int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, [[maybe_unused]] UINT32 Len)
 {
     if (PartID == VANTA_SYS_PARTITION_FW_UPDATER) {
         return ProgramFwUpdater(pImage);
@@ -167,7 +164,8 @@ int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, UINT32 Len)
     if (PartID < 0 || PartID >= VANTA_NUM_SYS_PARTITION) {
         return -1;
     }
-    const VANTA_IMG_HEADER* pHeader = Header(pImage);
+    const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
+    const VANTA_IMG_HEADER* pHeader = &Header;
     VANTA_PARTITION_ENTRY_s* pEntry = &_pVantaRTSL_NandSysPartTable->Entry[PartID];
     const VANTA_PARTITION_CONFIG_s* pConfig = &_VantaRTSL_NandCtrl.pSysPartConfig[PartID];
 
@@ -192,12 +190,13 @@ int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, UINT32 Len)
     return AfterTableWrite(Rc, VantaRTSL_NandWriteSysPartitionTable(NULL));
 }
 
-int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, UINT32 Len)
+int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, [[maybe_unused]] UINT32 Len)
 {
     if (PartID < 1 || PartID >= VANTA_NUM_USER_PARTITION) {
         return -1;
     }
-    const VANTA_IMG_HEADER* pHeader = Header(pImage);
+    const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
+    const VANTA_IMG_HEADER* pHeader = &Header;
     VANTA_USER_PARTITION_TABLE_s* pTable = _pVantaRTSL_NandUserPartTable;
     VANTA_PARTITION_ENTRY_s* pEntry = &pTable->Entry[PartID];
     const VANTA_PARTITION_CONFIG_s* pConfig = &_VantaRTSL_NandCtrl.pUserPartConfig[PartID];
