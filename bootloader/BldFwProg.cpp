@@ -2,6 +2,7 @@
 // own differences: partitions keep their configured block counts, the user table keeps the
 // fill's magic and the stored attribute is the image header's Flag word.
 #include "BldFwProg.h"
+#include "VantaReturnCode.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -57,7 +58,7 @@ int CheckImage(UINT8* pImage, int PartID, const VANTA_PARTITION_CONFIG_s* pConfi
     UINT32 Addr = static_cast<UINT32>(VantaPort_PtrToAddr(pImage));
     if (BldIsDramRange(Addr, ImageMemSpan(pHeader, pConfig->ByteCount, Bootstrap)) == 0) {
         VantaRTSL_UartPrintf("\rImage at 0x%08x does not fit in DRAM\r\n", Addr);
-        return -2;
+        return VANTA_RC_TOO_LONG;
     }
     UINT32 Region = (pConfig->ByteCount > 0xFFFFFFFFU - VANTA_IMG_HEADER_SIZE) ? 0xFFFFFFFFU
                                                                                : pConfig->ByteCount + VANTA_IMG_HEADER_SIZE;
@@ -97,7 +98,7 @@ int ProgramBootstrap(const UINT8* pBody, UINT32 ImgLen)
 {
     if (ImgLen > 4096U) {
         VantaRTSL_UartPrintf("\rBST length is bigger than 4KB\r\n");
-        return -2;
+        return VANTA_RC_TOO_LONG;
     }
     int Rc = VantaRTSL_NandWriteBootstrap(pBody, ImgLen, Writer());
     if (Rc != 0) {
@@ -119,9 +120,9 @@ int BldFwProgInitPtbBbt(void)
     }
     VantaRTSL_UartPrintf("Created BBT start.\r\n");
     BldClearPartTables();
-    if (VantaRTSL_NandCreateBBT() == -1) {
+    if (VantaRTSL_NandCreateBBT() == VANTA_RC_FAILED) {
         VantaRTSL_UartPrintf("Created BBT failed.\r\n");
-        return -1;
+        return VANTA_RC_FAILED;
     }
     VantaRTSL_UartPrintf("Created PBT start.\r\n");
     BldFwProgCreatePtb();
@@ -150,7 +151,7 @@ void BldShowImgHeader(const VANTA_IMG_HEADER* pHeader)
 int BldFwProgSysPartition(int PartID, UINT8* pImage)
 {
     if (PartID < 0 || PartID >= VANTA_NUM_SYS_PARTITION) {
-        return -1;
+        return VANTA_RC_FAILED;
     }
     VANTA_PARTITION_ENTRY_s* pEntry = BldGetSysPartEntry(static_cast<UINT32>(PartID));
     bool Bootstrap = (PartID == VANTA_SYS_PARTITION_BOOTSTRAP);
@@ -178,7 +179,7 @@ int BldFwProgSysPartition(int PartID, UINT8* pImage)
 int BldFwProgUserPartition(int PartID, UINT8* pImage)
 {
     if (PartID < 1 || PartID >= VANTA_NUM_USER_PARTITION) {
-        return -1;
+        return VANTA_RC_FAILED;
     }
     const VANTA_PARTITION_ENTRY_s* pPrev = (PartID == VANTA_USER_PARTITION_SYS_SOFTWARE)
                                                ? BldGetSysPartEntry(VANTA_SYS_PARTITION_HYPERVISOR)
@@ -186,9 +187,9 @@ int BldFwProgUserPartition(int PartID, UINT8* pImage)
     UINT64 After = static_cast<UINT64>(pPrev->StartBlkAddr) + pPrev->BlkCount;
     int StartBlk = (After < _VantaRTSL_NandCtrl.TotalNumBlk)
                        ? VantaRTSL_NandFindGoodBlkForward(static_cast<UINT32>(After))
-                       : -1;
+                       : VANTA_RC_FAILED;
     if (StartBlk < 0) {
-        return -1;
+        return VANTA_RC_FAILED;
     }
     const VANTA_PARTITION_CONFIG_s* pConfig = &_VantaRTSL_NandCtrl.pUserPartConfig[PartID];
     int Rc = CheckImage(pImage, PartID, pConfig, false, true);

@@ -1,6 +1,7 @@
 // The flash programmer: bring-up in its fixed order, then one programming run over the payload
 // images (show, validate, program, record), the report and the return to the USB boot code.
 #include "VantaFlashFwProg_UserSysCtrl.h"
+#include "VantaReturnCode.h"
 
 #include "VantaFlashFwProg_Image.h"
 #include "VantaFlashFwProg_NAND.h"
@@ -82,12 +83,12 @@ int VantaFlashFwProg_DeviceInit(void)
     VANTA_NAND_CONFIG_s NandConfig = FwProgNandConfig;
 
     if (VantaRTSL_NandInit() != 0) {
-        return -1;
+        return VANTA_RC_FAILED;
     }
     VantaRTSL_NandSetWritePtbFlag(1);
     if (VantaRTSL_NandConfig(&NandConfig) != 0) {
         VantaRTSL_UartPrintf("\r\nWARNING: Incorrect NAND device info!!\r\n");
-        return -1;
+        return VANTA_RC_FAILED;
     }
     if (VantaRTSL_NandInitPtbBbt() != 0) {
         VantaRTSL_UartPrintf("\r\nWARNING: Incorrect NAND partition info!!\r\n");

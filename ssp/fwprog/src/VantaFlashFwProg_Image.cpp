@@ -1,6 +1,7 @@
 // Image header display and validation: magic, version, date, the length, then the CRC-32 of
 // the body; the device tree's check adds its own format's magic and version.
 #include "VantaFlashFwProg_Image.h"
+#include "VantaReturnCode.h"
 
 #include <string.h>
 
@@ -45,30 +46,30 @@ int ValidateImg(UINT8* pImg, UINT32 MaxBodyLen, bool NeedsBody, const char* pNam
 
     if (pHeader->Magic != VANTA_IMG_MAGIC) {
         VantaRTSL_UartPrintf("\r\nwrong magic!\r\n");
-        return -1;
+        return VANTA_RC_FAILED;
     }
     if (pHeader->VerNum == 0U) {
         VantaRTSL_UartPrintf("\r\ninvalid version!\r\n");
-        return -4;
+        return VANTA_RC_NO_VERSION;
     }
     if (pHeader->VerDate == 0U) {
         VantaRTSL_UartPrintf("\r\ninvalid date!\r\n");
-        return -5;
+        return VANTA_RC_NO_DATE;
     }
     if (NeedsBody && pHeader->ImgLen == 0U) {
         PrintLengthLine(LeadingCr, "image is empty", pName);
-        return -2;
+        return VANTA_RC_TOO_LONG;
     }
     if (pHeader->ImgLen > MaxBodyLen) {
         PrintLengthLine(LeadingCr, "length is bigger than partition size", pName);
-        return -2;
+        return VANTA_RC_TOO_LONG;
     }
 
     VantaRTSL_UartPrintf("\r\nVerifying image crc ...\r\n");
     UINT32 Crc = VantaUtility_Crc32(pImg + VANTA_IMG_HEADER_SIZE, pHeader->ImgLen);
     if (Crc != pHeader->Crc32) {
         VantaRTSL_UartPrintf("\033[A\033[23CFAILED (0x%08x != 0x%08x)\r\n", Crc, pHeader->Crc32);
-        return -3;
+        return VANTA_RC_CRC_MISMATCH;
     }
     VantaRTSL_UartPrintf("\033[A\033[23CPASS\r\n");
     return 0;
@@ -128,7 +129,7 @@ int FlashFwProg_ValidateDeviceTree(UINT8* pImg, UINT32 RegionLen)
     UINT32 ImgLen = FlashFwProg_ReadImgHeader(pImg).ImgLen;
     if (ImgLen < VANTA_FDT_VERSION_OFFSET + 4U || ReadBigEndian32(pBody) != VANTA_FDT_MAGIC ||
         ReadBigEndian32(pBody + VANTA_FDT_VERSION_OFFSET) < VANTA_FDT_MIN_VERSION) {
-        return -2;
+        return VANTA_RC_TOO_LONG;
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Partition programming: every block erased, programmed page by page, read back and compared;
 // failing blocks are marked bad and their data moves on to the next good block.
 #include "VantaFlashFwProg_NAND.h"
+#include "VantaReturnCode.h"
 
 #include <string.h>
 
@@ -46,7 +47,7 @@ UINT8* Body(UINT8* pImage)
 // A partition table write after programming: a failure makes the image's result a failure.
 int AfterTableWrite(int Rc, int WriteRc)
 {
-    return (WriteRc != 0) ? ((WriteRc < 0) ? WriteRc : -1) : Rc;
+    return (WriteRc != 0) ? ((WriteRc < 0) ? WriteRc : VANTA_RC_FAILED) : Rc;
 }
 
 // An image into the span of a system or user entry, which names no image on flash meanwhile.
@@ -69,7 +70,7 @@ int LastDataBlock(UINT32 StartBlk, UINT32 NumBlks, UINT32 DataSize)
             return static_cast<int>(Blk);
         }
     }
-    return -1;
+    return VANTA_RC_FAILED;
 }
 
 // The device tree's check: 0 when the payload has a device tree whose header passes the
@@ -77,7 +78,7 @@ int LastDataBlock(UINT32 StartBlk, UINT32 NumBlks, UINT32 DataSize)
 int CheckDeviceTree()
 {
     if (begin_dtb_image == 0U || end_dtb_image < begin_dtb_image + VANTA_IMG_HEADER_SIZE) {
-        return -2;
+        return VANTA_RC_TOO_LONG;
     }
     return FlashFwProg_ValidateDeviceTree(VantaAddr<UINT8>(begin_dtb_image), end_dtb_image - begin_dtb_image);
 }
@@ -96,7 +97,7 @@ int ProgramDeviceTree(const VANTA_PARTITION_ENTRY_s* pEntry, UINT32 ConfigByteCo
     }
     if (NoRoom) {
         VantaRTSL_UartPrintf("Please reserve 1 block for Linux DTB! %s\r\n\r\n", pEntry->PartitionName);
-        return -2;
+        return VANTA_RC_TOO_LONG;
     }
     int DtbRc = CheckDeviceTree();
     if (DtbRc != 0) {
@@ -114,7 +115,7 @@ int ProgramBootstrap(UINT8* pImage)
     UINT32 ImgLen = FlashFwProg_ReadImgHeader(pImage).ImgLen;
     if (ImgLen > VANTA_FWPROG_BST_MAX_SIZE) {
         VantaRTSL_UartPrintf("\rBST length is bigger than 4KB\r\n");
-        return -2;
+        return VANTA_RC_TOO_LONG;
     }
     int Rc = VantaRTSL_NandWriteBootstrap(Body(pImage), ImgLen, &FlashProgWriter);
     if (Rc != 0) {
@@ -134,7 +135,7 @@ int ProgramFwUpdater(UINT8* pImage)
     VantaRTSL_UartPrintf("\r Program image to NAND flash ...\r\n");
     if (pHeader->ImgLen > _VantaRTSL_NandCtrl.pSysPartConfig[VANTA_SYS_PARTITION_FW_UPDATER].ByteCount) {
         VantaRTSL_UartPrintf("\r%s length is bigger than partition size\r\n", pEntry->PartitionName);
-        return -2;
+        return VANTA_RC_TOO_LONG;
     }
     int Rc = WriteImage(0, VANTA_SYS_PARTITION_FW_UPDATER, pImage);
     if (Rc < 0) {
@@ -162,7 +163,7 @@ int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, [[maybe_unused]] 
         return ProgramFwUpdater(pImage);
     }
     if (PartID < 0 || PartID >= VANTA_NUM_SYS_PARTITION) {
-        return -1;
+        return VANTA_RC_FAILED;
     }
     const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
     const VANTA_IMG_HEADER* pHeader = &Header;
@@ -172,7 +173,7 @@ int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, [[maybe_unused]] 
     VantaRTSL_UartPrintf("\rProgram image to NAND flash ...\r\n");
     if (pHeader->ImgLen > pConfig->ByteCount) {
         VantaRTSL_UartPrintf("\r%s length is bigger than partition size\r\n", pEntry->PartitionName);
-        return -2;
+        return VANTA_RC_TOO_LONG;
     }
     int Rc;
     if (PartID == VANTA_SYS_PARTITION_BOOTSTRAP) {
@@ -193,7 +194,7 @@ int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, [[maybe_unused]] 
 int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, [[maybe_unused]] UINT32 Len)
 {
     if (PartID < 1 || PartID >= VANTA_NUM_USER_PARTITION) {
-        return -1;
+        return VANTA_RC_FAILED;
     }
     const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
     const VANTA_IMG_HEADER* pHeader = &Header;
@@ -206,12 +207,12 @@ int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, [[maybe_unused]]
 
     UINT32 Cursor = pPrev->StartBlkAddr + pPrev->BlkCount;
     if (VantaRTSL_NandFindGoodBlkForward(Cursor) < 0) {
-        return -1;
+        return VANTA_RC_FAILED;
     }
     VantaRTSL_UartPrintf("\rProgram image to NAND flash ...\r\n");
     if (pHeader->ImgLen > pConfig->ByteCount) {
         VantaRTSL_UartPrintf("%s length is bigger than partition size\r\n", pEntry->PartitionName);
-        return -2;
+        return VANTA_RC_TOO_LONG;
     }
 
     // The layout's placement after the predecessor as it stands now.
@@ -249,7 +250,7 @@ int VantaFwProg_ProgramDeviceTreeOnly(void)
     if (pEntry->BlkCount == 0U || pEntry->StartBlkAddr == 0U || End > _VantaRTSL_NandCtrl.TotalNumBlk) {
         VantaRTSL_UartPrintf("\r\nDTB without kernel image: the table has no %s partition to hold it!\r\n\r\n",
                              pConfig->pPartitionName);
-        return -2;
+        return VANTA_RC_TOO_LONG;
     }
     return ProgramDeviceTree(pEntry, pConfig->ByteCount, pEntry->ActualByteSize, pEntry->ActualByteSize != 0U);
 }

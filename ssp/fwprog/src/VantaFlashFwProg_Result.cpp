@@ -1,5 +1,6 @@
 // Result record at the result mailbox, per-image lines and the summary report.
 #include "VantaFlashFwProg_Result.h"
+#include "VantaReturnCode.h"
 
 #include <string.h>
 
@@ -43,7 +44,7 @@ void FlashFwProg_SetResult(UINT32 Slot, UINT32 PartID, int ErrCode, UINT32 Regio
 {
     UINT32 Code = static_cast<UINT32>((ErrCode < 0) ? -ErrCode : ErrCode) & 0xffU;
     Result()->Flag[Slot] = (Code << 24) | (RegionLen & 0xffffffU);
-    if (ErrCode == -6) {
+    if (ErrCode == VANTA_RC_OUT_OF_GOOD_BLOCKS) {
         Result()->BadBlockInfo |= 1U << PartID;
     }
 }

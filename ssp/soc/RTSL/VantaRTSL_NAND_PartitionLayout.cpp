@@ -9,6 +9,12 @@
 
 namespace {
 
+// Of two steps that both run, the result of the first that failed.
+int FirstFailure(int FirstRval, int SecondRval)
+{
+    return (FirstRval != 0) ? FirstRval : SecondRval;
+}
+
 // The programmer sets it so that freshly created partition tables reach flash; the
 // bootloader keeps them in DRAM only.
 UINT32 WritePtbFlag = 0;
@@ -217,12 +223,12 @@ int CreateAllTables(void)
     memset(_pVantaRTSL_NandSysPartTable, 0xff, sizeof(VANTA_SYS_PARTITION_TABLE_s));
     memset(_pVantaRTSL_NandUserPartTable, 0xff, sizeof(VANTA_USER_PARTITION_TABLE_s));
     int Rval = VantaRTSL_NandCreateBBT();
-    Rval |= VantaRTSL_NandCreatePTB();
+    Rval = FirstFailure(Rval, VantaRTSL_NandCreatePTB());
     if (Rval != 0 || WritePtbFlag == 0U) {
         return Rval;
     }
     Rval = VantaRTSL_NandWriteSysPartitionTable(NULL);
-    return Rval | VantaRTSL_NandWriteUserPartitionTable(NULL);
+    return FirstFailure(Rval, VantaRTSL_NandWriteUserPartitionTable(NULL));
 }
 
 // A good system table with a user table that cannot be used: the user table is laid out
@@ -256,7 +262,7 @@ int RecreateUserTable(void)
     if (Cursor > _VantaRTSL_NandCtrl.TotalNumBlk) {
         Cursor = _VantaRTSL_NandCtrl.TotalNumBlk;
     }
-    Rval |= LayOutUserFromCursor(static_cast<UINT32>(Cursor));
+    Rval = FirstFailure(Rval, LayOutUserFromCursor(static_cast<UINT32>(Cursor)));
     pUser->PtbMagic = VANTA_NAND_USER_PTB_MAGIC;
     if (Rval != 0 || WritePtbFlag == 0U) {
         return Rval;

@@ -1,6 +1,7 @@
 // Writing images into NAND partitions: one skip-bad-block writer with read-back verification,
 // the bootstrap writer, and retiring an entry's image before its blocks are rewritten.
 #include "VantaRTSL_NAND_Write.h"
+#include "VantaReturnCode.h"
 
 #include <string.h>
 
@@ -59,7 +60,7 @@ int WritePage(UINT32 Blk, UINT32 Page, const UINT8* pSrc, const VANTA_NAND_WRITE
     }
     if (memcmp(pSrc, pWriter->pChkBuf, PageSize()) != 0) {
         VantaRTSL_UartPrintf("check failed. <block %d, page %d>\r\n", Blk, Page);
-        return -6;
+        return VANTA_RC_OUT_OF_GOOD_BLOCKS;
     }
     return 0;
 }
@@ -131,7 +132,7 @@ int VantaRTSL_NandWriteBlocks(const UINT8* pData, UINT32 Size, UINT32 StartBlk, 
                               const VANTA_NAND_WRITER_s* pWriter)
 {
     if (NumBlk == 0U || StartBlk + NumBlk <= StartBlk) {
-        return -6;
+        return VANTA_RC_OUT_OF_GOOD_BLOCKS;
     }
     UINT32 Offset = 0;
     bool Done = false;
@@ -156,16 +157,16 @@ int VantaRTSL_NandWriteBlocks(const UINT8* pData, UINT32 Size, UINT32 StartBlk, 
         }
     }
     if (!Done) {
-        return -6;
+        return VANTA_RC_OUT_OF_GOOD_BLOCKS;
     }
-    return (BbtRc == 0) ? 0 : ((BbtRc < 0) ? BbtRc : -1);
+    return (BbtRc == 0) ? 0 : ((BbtRc < 0) ? BbtRc : VANTA_RC_FAILED);
 }
 
 int VantaRTSL_NandWriteBootstrap(const UINT8* pData, UINT32 Size, const VANTA_NAND_WRITER_s* pWriter)
 {
     UINT32 Pages = _VantaRTSL_NandCtrl.BstPageCount;
     if (Size > Pages * PageSize()) {
-        return -2;
+        return VANTA_RC_TOO_LONG;
     }
     int Rc = VantaRTSL_NandEraseBlock(0);
     if (Rc != 0) {
@@ -186,7 +187,7 @@ int VantaRTSL_NandRetirePartImage(int PartFlag, UINT32 PartID)
 {
     VANTA_PARTITION_ENTRY_s* pEntry = VantaRTSL_NandGetPartEntry(PartFlag, PartID);
     if (pEntry == NULL) {
-        return -1;
+        return VANTA_RC_FAILED;
     }
     if (pEntry->ActualByteSize == 0U) {
         return 0;  // names no image already
@@ -200,7 +201,7 @@ int VantaRTSL_NandWritePartImage(int PartFlag, UINT32 PartID, const UINT8* pData
 {
     int Rc = VantaRTSL_NandRetirePartImage(PartFlag, PartID);
     if (Rc != 0) {
-        return (Rc < 0) ? Rc : -1;
+        return (Rc < 0) ? Rc : VANTA_RC_FAILED;
     }
     const VANTA_PARTITION_ENTRY_s* pEntry = VantaRTSL_NandGetPartEntry(PartFlag, PartID);
     return VantaRTSL_NandWriteBlocks(pData, Size, pEntry->StartBlkAddr, pEntry->BlkCount, pWriter);
