@@ -9,7 +9,7 @@ partition, and points spread over the whole run. For each cut device:
   the old or the new image's) or stops without entering anything;
 - with a re-run of the update, the run ends SUCCESS, the dump reader passes, and the vendor pages
   hold what they held.
-usage: power_cut_campaign.py --fwprog P --vantboot P --packer P --dump-reader P [--jobs N] [--spread N]
+usage: power_cut_campaign.py [--jobs N] [--spread N]   (the programs: see tests/vanta_test_env.py)
 """
 import argparse
 import concurrent.futures
@@ -20,8 +20,9 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import zlib
+
+from vanta_test_env import program, work_dir
 
 PAGE, SPARE, PAGES_PER_BLOCK = 2048, 64, 64
 RAW_PAGE = PAGE + SPARE
@@ -31,6 +32,10 @@ REGIONS = {"ro0": (0x20000, 0x60a734), "rw0": (0x6a9000, 0x8d7c0), "stub": (0x41
            "dsp": (0x62b000, 0x12a38)}
 KEYS = ["bst", "bld", "pba", "atf", "sys", "dsp", "rom", "lnx", "dtb", "rfs"]
 ATF_ADDR = 0x4000
+FWPROG = program("VANTA_FWPROG")
+VANTBOOT = program("VANTA_VANTBOOT")
+PACKER = program("VANTA_IMAGE_PACK")
+DUMP_READER = program("VANTA_NAND_DUMP_READER")
 ARGS = None
 
 
@@ -61,7 +66,7 @@ class Firmware:
             img_path = os.path.join(directory, key + ".img")
             with open(body_path, "wb") as f:
                 f.write(data)
-            subprocess.run([ARGS.packer, "--version", "0x01000000", "--date", "2020/11/19", "--mem-addr",
+            subprocess.run([PACKER, "--version", "0x01000000", "--date", "2020/11/19", "--mem-addr",
                             hex(addrs.get(key, 0)), body_path, img_path], check=True, stdout=subprocess.DEVNULL)
             self.args += ["--image", "%s=%s" % (key, img_path)]
         sys_body = bodies["sys"]
@@ -80,7 +85,7 @@ def run(cmd, events, stdin=b""):
 
 
 def program(fw, dump, events, *extra):
-    return run([ARGS.fwprog, "--nand", dump] + fw.args + list(extra), events)
+    return run([FWPROG, "--nand", dump] + fw.args + list(extra), events)
 
 
 def vendor_pages(dump, block):
@@ -95,7 +100,7 @@ def vendor_pages(dump, block):
 def dump_info(dump, fw=None):
     """The reader's report; with a firmware, its images are among the checks."""
     images = fw.args if fw else []
-    out = subprocess.run([ARGS.dump_reader, "--json"] + images + [dump], capture_output=True).stdout
+    out = subprocess.run([DUMP_READER, "--json"] + images + [dump], capture_output=True).stdout
     return json.loads(out)
 
 
@@ -159,7 +164,7 @@ def one_point(n, work, old_dump, old, new, vendor_block, vendor, faults):
         _, record = program(new, dump, events, "--power-cut-after", str(n), *faults)
         if record["kind"] != "power-cut":
             return n, "no cut (%s)" % record["kind"], []
-        _, boot = run([ARGS.vantboot, "--nand", dump], events)
+        _, boot = run([VANTBOOT, "--nand", dump], events)
         verdict = classify_boot(boot, old, new)
         problems = []
         text, rerun = program(new, dump, events, *faults)
@@ -224,12 +229,10 @@ def campaign(work, old, new, factory_bad, faults):
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for name in ("--fwprog", "--vantboot", "--packer", "--dump-reader"):
-        parser.add_argument(name, required=True)
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--spread", type=int, default=48)
     ARGS = parser.parse_args()
-    work = tempfile.mkdtemp(prefix="powercut-")
+    work = work_dir("powercut-")
     try:
         sizes_old = {"bst": 2000, "bld": 98304, "pba": 300000, "atf": 65536, "dsp": 200000, "rom": 500000,
                      "lnx": 600000, "rfs": 800000}
