@@ -93,22 +93,6 @@ const VANTA_NAND_WRITER_s* Writer(void)
     return &BldWriter;
 }
 
-// Block 0: the bootstrap pages, zero-padded, programmed and read back.
-int ProgramBootstrap(const UINT8* pBody, UINT32 ImgLen)
-{
-    if (ImgLen > 4096U) {
-        VantaRTSL_UartPrintf("\rBST length is bigger than 4KB\r\n");
-        return VANTA_RC_TOO_LONG;
-    }
-    int Rc = VantaRTSL_NandWriteBootstrap(pBody, ImgLen, Writer());
-    if (Rc != 0) {
-        VantaRTSL_UartPrintf("\r\033[A\033[32C\033[0K  0%%\r\n");
-        return Rc;
-    }
-    VantaRTSL_UartPrintf("\r\033[A\033[32C\033[0K100%%\r\n");
-    return 0;
-}
-
 }  // namespace
 
 int BldFwProgInitPtbBbt(void)
@@ -164,7 +148,7 @@ int BldFwProgSysPartition(int PartID, UINT8* pImage)
     const VANTA_IMG_HEADER* pHeader = &Header;
     const UINT8* pBody = pImage + VANTA_IMG_HEADER_SIZE;
     if (Bootstrap) {
-        Rc = ProgramBootstrap(pBody, pHeader->ImgLen);
+        Rc = VantaRTSL_NandProgramBootstrapImage(pBody, pHeader->ImgLen, Writer());
     } else {
         Rc = VantaRTSL_NandWritePartImage(0, static_cast<UINT32>(PartID), pBody, pHeader->ImgLen, Writer());
     }

@@ -22,12 +22,7 @@ namespace {
 alignas(64) UINT8 FlashProgChkBuf[VANTA_FWPROG_PAGE_BUF_SIZE];
 alignas(64) UINT8 FlashProgZeroBuf[VANTA_FWPROG_PAGE_BUF_SIZE];
 
-void ShowProgress(UINT32 Percent)
-{
-    VantaRTSL_UartPrintf("\r\033[A\033[32C\033[0K%3u%%\r\n", Percent);
-}
-
-const VANTA_NAND_WRITER_s FlashProgWriter = {FlashProgChkBuf, FlashProgZeroBuf, ShowProgress, 1U};
+const VANTA_NAND_WRITER_s FlashProgWriter = {FlashProgChkBuf, FlashProgZeroBuf, VantaRTSL_NandShowPercent, 1U};
 
 UINT32 PageSize()
 {
@@ -110,22 +105,6 @@ int ProgramDeviceTree(const VANTA_PARTITION_ENTRY_s* pEntry, UINT32 ConfigByteCo
     return VantaFlashFwProg_NandProgram(Body(pDtb), FlashFwProg_ReadImgHeader(pDtb).ImgLen, LastBlk, 1);
 }
 
-int ProgramBootstrap(UINT8* pImage)
-{
-    UINT32 ImgLen = FlashFwProg_ReadImgHeader(pImage).ImgLen;
-    if (ImgLen > VANTA_FWPROG_BST_MAX_SIZE) {
-        VantaRTSL_UartPrintf("\rBST length is bigger than 4KB\r\n");
-        return VANTA_RC_TOO_LONG;
-    }
-    int Rc = VantaRTSL_NandWriteBootstrap(Body(pImage), ImgLen, &FlashProgWriter);
-    if (Rc != 0) {
-        VantaRTSL_UartPrintf("\r\033[A\033[32C\033[0K  0%%\r\n");
-        return Rc;
-    }
-    VantaRTSL_UartPrintf("\r\033[A\033[32C\033[0K100%%\r\n");
-    return 0;
-}
-
 int ProgramFwUpdater(UINT8* pImage)
 {
     const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
@@ -177,7 +156,8 @@ int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, [[maybe_unused]] 
     }
     int Rc;
     if (PartID == VANTA_SYS_PARTITION_BOOTSTRAP) {
-        Rc = ProgramBootstrap(pImage);
+        Rc = VantaRTSL_NandProgramBootstrapImage(Body(pImage), FlashFwProg_ReadImgHeader(pImage).ImgLen,
+                                                    &FlashProgWriter);
     } else {
         Rc = WriteImage(0, static_cast<UINT32>(PartID), pImage);
     }

@@ -6,7 +6,6 @@
 
 #include "VantaType.h"
 
-#define VANTA_FWPROG_BST_MAX_SIZE 4096U      // the bootstrap's two pages in block 0
 #define VANTA_FWPROG_PAGE_BUF_SIZE 2048U     // one page of the board's device
 
 extern "C" {

@@ -183,6 +183,22 @@ int VantaRTSL_NandWriteBootstrap(const UINT8* pData, UINT32 Size, const VANTA_NA
     return Rc;
 }
 
+void VantaRTSL_NandShowPercent(UINT32 Percent)
+{
+    VantaRTSL_UartPrintf("\r\033[A\033[32C\033[0K%3u%%\r\n", Percent);
+}
+
+int VantaRTSL_NandProgramBootstrapImage(const UINT8* pBody, UINT32 ImgLen, const VANTA_NAND_WRITER_s* pWriter)
+{
+    if (ImgLen > 4096U) {
+        VantaRTSL_UartPrintf("\rBST length is bigger than 4KB\r\n");
+        return VANTA_RC_TOO_LONG;
+    }
+    int Rc = VantaRTSL_NandWriteBootstrap(pBody, ImgLen, pWriter);
+    VantaRTSL_NandShowPercent((Rc == 0) ? 100U : 0U);
+    return Rc;
+}
+
 int VantaRTSL_NandRetirePartImage(int PartFlag, UINT32 PartID)
 {
     VANTA_PARTITION_ENTRY_s* pEntry = VantaRTSL_NandGetPartEntry(PartFlag, PartID);

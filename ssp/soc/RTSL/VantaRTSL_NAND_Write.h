@@ -33,6 +33,14 @@ int VantaRTSL_NandWriteBlocks(const UINT8* pData, UINT32 Size, UINT32 StartBlk, 
 // is written back with the bootstrap entry naming no image.
 int VantaRTSL_NandWriteBootstrap(const UINT8* pData, UINT32 Size, const VANTA_NAND_WRITER_s* pWriter);
 
+// The programs' percentage line: the line above rewritten in place with Percent.
+void VantaRTSL_NandShowPercent(UINT32 Percent);
+
+// A bootstrap image from a program: over 4096 bytes it is refused with "BST length is bigger
+// than 4KB" (-2); else it is written as above and the percentage line shows 100%, or 0% when
+// the write failed (its code is the result).
+int VantaRTSL_NandProgramBootstrapImage(const UINT8* pBody, UINT32 ImgLen, const VANTA_NAND_WRITER_s* pWriter);
+
 // An entry about to be rewritten stops naming its image on flash before any of its blocks is
 // erased: when it names one, its image fields are cleared and its table is written. 0, or the
 // table write's code.
