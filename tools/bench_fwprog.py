@@ -34,7 +34,8 @@ def main():
     chip_elf = sys.argv[2] if len(sys.argv) == 3 else os.path.join(
         os.path.dirname(os.path.abspath(build)), "aarch64", "ssp/fwprog/VantaFlashFwProg.elf")
     packer = os.path.join(build, "tools/vanta_image_pack")
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fwprog"))
+    tests = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests")
+    sys.path[:0] = [os.path.join(tests, "fwprog"), tests]
     os.environ.setdefault("VANTA_FWPROG", fwprog)
     os.environ.setdefault("VANTA_IMAGE_PACK", packer)
     os.environ.setdefault("VANTA_NAND_DUMP_READER", os.path.join(build, "tools/nand_dump_reader"))
