@@ -1,5 +1,7 @@
 // The CPU port on the host: system registers as stored values, every cache, TLB, barrier and
 // event operation recorded, busy loops counted and added to the model clock (1 ns each).
+#include <cstdio>
+
 #include "Sim.h"
 #include "SimInternal.h"
 
@@ -33,6 +35,60 @@ void cpu_reset()
     g_cpu.sysreg[VANTA_SYSREG_SCTLR_EL3] = 0x00c50838u;
     g_cpu.sysreg[VANTA_SYSREG_SCTLR_EL2] = 0x30c50838u;
     g_cpu.sysreg[VANTA_SYSREG_SCTLR_EL1] = 0x00c50838u;
+}
+
+namespace {
+
+const char* const kSysRegNames[] = {
+    "SCTLR_EL1", "SCTLR_EL2", "SCTLR_EL3", "TCR_EL1",   "TCR_EL2",     "TCR_EL3",      "TTBR0_EL1",
+    "TTBR0_EL2", "TTBR0_EL3", "MAIR_EL1",  "MAIR_EL2",  "MAIR_EL3",    "VBAR_EL1",     "VBAR_EL2",
+    "VBAR_EL3",  "CPUECTLR_EL1", "CPUACTLR_EL1", "MPIDR_EL1", "CLIDR_EL1", "CCSIDR_EL1", "CSSELR_EL1",
+    "CTR_EL0",   "CNTFRQ_EL0", "CNTPCT_EL0", "DAIF", "CURRENT_EL"};
+static_assert(sizeof(kSysRegNames) / sizeof(kSysRegNames[0]) == VANTA_NUM_SYSREG, "a name for each register");
+const char* const kCacheOpNames[] = {"DC_ISW",    "DC_CSW",      "DC_CISW",     "DC_IVAC",
+                                     "DC_CVAC",   "DC_CIVAC",    "IC_IALLU",    "TLBI_ALLE1",
+                                     "TLBI_ALLE2", "TLBI_ALLE3", "TLBI_VMALLE1"};
+static_assert(sizeof(kCacheOpNames) / sizeof(kCacheOpNames[0]) == VANTA_NUM_CACHE_OP, "a name for each operation");
+const char* const kBarrierNames[] = {"DSB_SY", "DMB_SY", "ISB"};
+static_assert(sizeof(kBarrierNames) / sizeof(kBarrierNames[0]) == VANTA_NUM_BARRIER, "a name for each barrier");
+
+// The port's name of what an operation acts on; anything else (registers and operations a
+// runner serves without a port name) by its number.
+std::string op_name(const CpuOp& op)
+{
+    const char* const* names = nullptr;
+    uint32_t count = 0;
+    switch (op.kind) {
+    case CpuOp::SysRegWrite: names = kSysRegNames; count = VANTA_NUM_SYSREG; break;
+    case CpuOp::Cache: names = kCacheOpNames; count = VANTA_NUM_CACHE_OP; break;
+    case CpuOp::Barrier: names = kBarrierNames; count = VANTA_NUM_BARRIER; break;
+    default: return "-";
+    }
+    if (op.what < count) {
+        return names[op.what];
+    }
+    char text[16];
+    snprintf(text, sizeof(text), "#0x%x", op.what);
+    return text;
+}
+
+}  // namespace
+
+// One operation a line: kind, what it acts on, value (register value, operation argument or
+// spin count).
+bool cpu_record_save(const std::string& path)
+{
+    static const char* const kKinds[] = {"sysreg", "cache", "barrier", "sev", "wfe", "wfi", "mask-irq", "spin"};
+    FILE* f = fopen(path.c_str(), "w");
+    if (f == nullptr) {
+        return false;
+    }
+    bool ok = true;
+    for (const CpuOp& op : g_cpu.ops) {
+        ok = ok && fprintf(f, "%s %s 0x%llx\n", kKinds[op.kind], op_name(op).c_str(),
+                           static_cast<unsigned long long>(op.value)) > 0;
+    }
+    return fclose(f) == 0 && ok;
 }
 
 unsigned cache_op_count(VANTA_CACHE_OP_e op)

@@ -95,10 +95,11 @@ struct CpuState {
     uint64_t sysreg[VANTA_NUM_SYSREG] = {};
     std::vector<CpuOp> ops;
     uint64_t spin_total = 0;
-    bool record_ops = true;  // cache loops issue many operations; the host runners switch this off
+    bool record_ops = true;  // cache loops issue many operations; the runners keep them only when asked
 };
 CpuState& cpu();
 unsigned cache_op_count(VANTA_CACHE_OP_e op);
+bool cpu_record_save(const std::string& path);  // the record as text, one operation a line
 
 // ---- Ends of a run -----------------------------------------------------------------------------
 // Exit statuses of the host runners: how the firmware's run ended.

@@ -64,6 +64,13 @@ const PortReg kPortRegs[] = {
     {enc(3, 3, 4, 2, 1), VANTA_SYSREG_DAIF},        {enc(3, 0, 4, 2, 2), VANTA_SYSREG_CURRENT_EL},
 };
 
+// Identification registers the C library reads: the core's own values. DCZID_EL0: DC ZVA is
+// allowed and zeroes 64-byte blocks (library memset sizes its zeroing loop by it).
+constexpr uint32_t kDczidEl0 = enc(3, 3, 0, 0, 7);
+constexpr uint64_t kZvaBlockLog2Words = 4;
+constexpr uint64_t kZvaBlock = 4u << kZvaBlockLog2Words;
+constexpr uint32_t kDcZva = enc(1, 3, 7, 4, 1);
+
 // Registers the emulator keeps itself (flags and floating-point control): not trapped.
 const uint32_t kNativeRegs[] = {enc(3, 3, 4, 2, 0), enc(3, 3, 4, 4, 0), enc(3, 3, 4, 4, 1)};
 
@@ -164,6 +171,7 @@ private:
     void system_register(uint64_t pc, uint32_t word, bool read);
     void system_operation(uint64_t pc, uint32_t word);
     void pstate_immediate(uint32_t word);
+    void zero_block(uint64_t pc, uint64_t addr);
     std::string wrong_width(uint32_t addr, unsigned size, bool write);
     uint32_t instruction(uint64_t addr);
     uint32_t register_access(uint32_t base, uint64_t offset, unsigned size, bool write, uint64_t value);
@@ -371,6 +379,7 @@ void Core::poison()
         cpu.sysreg[kPoisonedPortRegs[i]] = kPoison | ((0x200 + i) << 12);
     }
     cpu.sysreg[VANTA_SYSREG_CURRENT_EL] = options_.entry_el << 2;
+    shadow_[kDczidEl0] = kZvaBlockLog2Words;
 }
 
 // ---- hooks ----------------------------------------------------------------------------------
@@ -535,6 +544,10 @@ void Core::system_operation(uint64_t pc, uint32_t word)
         undefined(pc, "system operation of a higher exception level");
     }
     uint64_t arg = rt == 31 ? 0 : x(rt);
+    if (e == kDcZva) {
+        zero_block(pc, arg);  // a store of zeros, not cache maintenance
+        return;
+    }
     for (const CacheOpCode& c : kCacheOps) {
         if (c.encoding == e) {
             VantaPort_CacheOp(c.op, arg);
@@ -550,6 +563,19 @@ void Core::system_operation(uint64_t pc, uint32_t word)
     }
     if (((e >> 7) & 0xf) == 8) {
         translation_changed();  // another TLB invalidation
+    }
+}
+
+// DC ZVA: the aligned block holding addr becomes zeros; it must lie in RAM.
+void Core::zero_block(uint64_t pc, uint64_t addr)
+{
+    static const uint8_t kZeros[kZvaBlock] = {};
+    uint64_t block = addr & ~(kZvaBlock - 1);
+    bool ram = block + kZvaBlock <= sim::kDramSize ||
+               (block >= sim::kWindowVirt && block + kZvaBlock <= uint64_t{sim::kWindowVirt} + sim::kWindowSize) ||
+               (block >= sim::kOnChipRamBase && block + kZvaBlock <= uint64_t{sim::kOnChipRamBase} + sim::kOnChipRamSize);
+    if (!ram || uc_mem_write(uc_, block, kZeros, kZvaBlock) != UC_ERR_OK) {
+        sim::model_error("DC ZVA of " + hex(block) + " outside RAM " + where(pc));
     }
 }
 

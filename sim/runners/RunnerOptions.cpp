@@ -163,6 +163,8 @@ void add_common_options(OptionParser& parser, CommonOptions& options)
                "the power goes during the N+1th erase or program");
     parser.text("--nand-trace", &options.op_trace_path, "PATH",
                 "log every NAND erase (E block) and page program (P page) here, in order");
+    parser.text("--cpu-record", &options.cpu_record_path, "PATH",
+                "write every system-register write, cache, TLB and barrier operation here, one a line");
     parser.custom("--dram-word",
                   [&options](const std::string& value) {
                       size_t eq = value.find('=');
@@ -207,7 +209,7 @@ bool prepare_model(const CommonOptions& options, std::string* error)
 
     sim::rct::set_strap(options.usb_boot ? sim::rct::kUsbBootBit : 0u);
     sim::reset();
-    sim::cpu().record_ops = false;  // a whole run's cache loops; only the unit tests read the record
+    sim::cpu().record_ops = !options.cpu_record_path.empty();  // a whole run's cache loops: only when asked
     sim::rct::apply_bootstrap_clocks();
     if (options.nand_path.empty()) {
         sim::nand::use_memory();
@@ -259,6 +261,10 @@ int finish_run(const CommonOptions& options, sim::RunEnd end)
     int status = end.exit_status;
     if (!options.events_path.empty() && !sim::write_run_end(options.events_path, end)) {
         fprintf(stderr, "cannot write %s\n", options.events_path.c_str());
+        status = sim::kExitModelError;
+    }
+    if (!options.cpu_record_path.empty() && !sim::cpu_record_save(options.cpu_record_path)) {
+        fprintf(stderr, "cannot write %s\n", options.cpu_record_path.c_str());
         status = sim::kExitModelError;
     }
     if (end.exit_status == sim::kExitModelError) {

@@ -63,6 +63,7 @@ struct CommonOptions {
     std::string nand_path;    // raw dump; empty: an erased array in memory
     std::string events_path;  // end-of-run record (JSON)
     std::string op_trace_path;  // log of the NAND erases and programs
+    std::string cpu_record_path;  // the CPU record: system-register writes, cache/TLB operations, barriers
     bool usb_boot = false;
     NandFaults faults;
     std::vector<DramWord> dram_words;  // left in DRAM by earlier code (the boot ROM, a system)
@@ -76,7 +77,8 @@ void add_common_options(OptionParser& parser, CommonOptions& options);
 bool prepare_model(const CommonOptions& options, std::string* error);
 
 // After the run: writes the end-of-run record (with the NAND operation counters and device
-// time as words "nand.*"), flushes the dump, and gives the exit status.
+// time as words "nand.*") and the CPU record when asked, flushes the dump, and gives the exit
+// status.
 int finish_run(const CommonOptions& options, sim::RunEnd end);
 
 }  // namespace runner

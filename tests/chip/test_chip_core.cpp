@@ -190,6 +190,31 @@ TEST(ChipCore, UnsetStateFaultsAndServedInstructions)
     }
 }
 
+// A library memset sizes its DC ZVA loop by DCZID_EL0; with a block size other than the
+// core's it runs off the end of the buffer. The block of the address, and only it, is zeroed.
+TEST(ChipCore, ZeroBlockIsTheCoresSixtyFourBytes)
+{
+    sim::RunEnd end = run_image({
+        0xd2840001u,  // mov x1, #0x2000
+        0xd53b00e0u,  // mrs x0, dczid_el0
+        0xf9000020u,  // str x0, [x1]
+        0xd2860202u,  // mov x2, #0x3010
+        0xd50b7422u,  // dc zva, x2
+        0xd65f03c0u,
+    });
+    EXPECT_EQ(end.kind, "return") << end.detail;
+    const uint8_t* dram = sim::dram();
+    uint64_t dczid = 0;
+    memcpy(&dczid, dram + 0x2000, 8);
+    EXPECT_EQ(dczid, 4u);  // 2^4 words, DC ZVA allowed
+    for (uint32_t a = 0x2ff0; a < 0x3050; a++) {
+        EXPECT_EQ(dram[a], a >= 0x3000 && a < 0x3040 ? 0x00 : 0xff) << std::hex << a;
+    }
+    end = run_image({0xd2bd0002u /* mov x2, #0xe8000000 */, 0xd50b7422u /* dc zva, x2 */, 0xd65f03c0u});
+    EXPECT_EQ(end.kind, "model-error");
+    EXPECT_NE(end.detail.find("DC ZVA of 0xe8000000 outside RAM"), std::string::npos) << end.detail;
+}
+
 TEST(ChipCore, ServedInstructionsKeepTheHostRecordAndClock)
 {
     // CurrentEL, a spin loop of 500, a counter read, a register write and halt.

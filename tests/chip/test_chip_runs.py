@@ -25,6 +25,76 @@ SHELL_SCRIPT = ["help", "show ptb", "show all", "show bbt", "readl 0x40", "readl
                 "writel 0x10000000 0x12345678", "readl 0x10000000", "writel 0xec170068 0x1"]
 
 
+TLBI_OF_LEVEL = {3: "TLBI_ALLE3", 2: "TLBI_ALLE2", 1: "TLBI_VMALLE1"}
+SCTLR_M, SCTLR_C, SCTLR_I = 0x1, 0x4, 0x1000
+L1_LINES, L2_LINES = 512, 4096  # set/way operations of one whole-cache pass per level
+
+
+def read_cpu_record(path):
+    """The runner's CPU record: [(kind, what, value)], one per operation in order."""
+    with open(path) as f:
+        return [(k, w, int(v, 16)) for k, w, v in (line.split() for line in f)]
+
+
+def without_barriers(ops):
+    return [op for op in ops if op[0] != "barrier"]
+
+
+def check_mmu_on(ops, el):
+    """The MMU goes on at the entry level with its caches, after the level's translation
+    registers are written and its TLBs invalidated, and the TLBs are invalidated again right
+    after; no TLB invalidation of another level."""
+    sctlr = "SCTLR_EL%d" % el
+    on = [i for i, op in enumerate(ops) if op[:2] == ("sysreg", sctlr) and op[2] & SCTLR_M]
+    if not on:
+        return "%s never sets M" % sctlr
+    first = on[0]
+    if ops[first][2] & (SCTLR_C | SCTLR_I) != SCTLR_C | SCTLR_I:
+        return "the MMU goes on without both caches: %#x" % ops[first][2]
+    before = ops[:first]
+    for reg in ("TTBR0_EL%d" % el, "TCR_EL%d" % el, "MAIR_EL%d" % el):
+        if ("sysreg", reg) not in [op[:2] for op in before]:
+            return "%s not written before the MMU goes on" % reg
+    if ("cache", TLBI_OF_LEVEL[el]) not in [op[:2] for op in before]:
+        return "TLBs not invalidated before the MMU goes on"
+    after = [op for op in without_barriers(ops[first + 1:]) if op[0] != "sysreg"]
+    if not after or after[0][:2] != ("cache", TLBI_OF_LEVEL[el]):
+        return "the next operation after the MMU goes on is %s, not %s" % (after[:1], TLBI_OF_LEVEL[el])
+    wrong = {op[1] for op in ops if op[1].startswith("TLBI_") and op[1] != TLBI_OF_LEVEL[el]}
+    return "TLB invalidations of another level: %s" % sorted(wrong) if wrong else None
+
+
+def check_caches_off_after_flush(ops, el):
+    """The run ends with the MMU and both caches switched off by the last system-control write,
+    right after a clean-and-invalidate of the whole L2 then L1 by set and way."""
+    sctlr = "SCTLR_EL%d" % el
+    writes = [i for i, op in enumerate(ops) if op[:2] == ("sysreg", sctlr)]
+    if not writes:
+        return "%s never written" % sctlr
+    last = writes[-1]
+    if ops[last][2] & (SCTLR_M | SCTLR_C | SCTLR_I):
+        return "the last %s write leaves MMU or caches on: %#x" % (sctlr, ops[last][2])
+    if without_barriers(ops[last + 1:]):
+        return "operations after the caches went off: %s" % without_barriers(ops[last + 1:])[:3]
+    flush = without_barriers(ops[:last])[-(L2_LINES + L1_LINES):]
+    levels = [(op[1], op[2] & 0xe) for op in flush]
+    if levels != [("DC_CISW", 2)] * L2_LINES + [("DC_CISW", 0)] * L1_LINES:
+        return "the switch-off does not follow a whole clean-and-invalidate of L2 then L1"
+    return None
+
+
+def check_stub_fetchable(ops, el):
+    """Before the jump into the stub in on-chip RAM, the whole data cache is cleaned (L1, then
+    L2) and then the instruction cache invalidated, a DSB and an ISB last."""
+    tail = ops[-3:]
+    if [op[:2] for op in tail] != [("cache", "IC_IALLU"), ("barrier", "DSB_SY"), ("barrier", "ISB")]:
+        return "the run does not end with IC IALLU, DSB, ISB: %s" % tail
+    clean = without_barriers(ops[:-3])[-(L1_LINES + L2_LINES):]
+    if [(op[1], op[2] & 0xe) for op in clean] != [("DC_CSW", 0)] * L1_LINES + [("DC_CSW", 2)] * L2_LINES:
+        return "the instruction cache is invalidated without a whole clean of L1 then L2 before it"
+    return None
+
+
 class Outcome:
     """What one run left: exit status, console bytes, run-end record, result record, dump."""
 
@@ -110,6 +180,39 @@ class SameBytesOnBothRunners(unittest.TestCase):
             with self.subTest(name):
                 self.compare("boot%d" % i, [HOST_VANTBOOT] + extra, [CHIP_RUN, CHIP_VANTBOOT] + extra, dump, console,
                              kind)
+
+    def test_cpu_record_expectations(self):
+        # Each runner writes its CPU record; the same expectations hold for both. The reset
+        # code adds its own register writes on the chip, so each looks only at what it names.
+        # The bootloader cases start from the dump the host programmer case leaves.
+        fwprog = [HOST_FWPROG] + self.payload.args()
+        chip_fwprog = [CHIP_RUN, CHIP_FWPROG] + self.payload.args()
+        programmed = os.path.join(self.work, "record0", "host", "nand.bin")
+        cases = [
+            # (name, host command or None, chip command, entry level, dump, run end, expectations)
+            ("programmer", fwprog, chip_fwprog, 3, None, "return", [check_mmu_on]),
+            ("programmer entered at EL2", None, chip_fwprog + ["--entry-el", "2"], 2, None, "return",
+             [check_mmu_on]),
+            ("programmer entered at EL1", None, chip_fwprog + ["--entry-el", "1"], 1, None, "return",
+             [check_mmu_on]),
+            ("bootloader into ATF", [HOST_VANTBOOT], [CHIP_RUN, CHIP_VANTBOOT], 3, programmed, "jump-atf",
+             [check_mmu_on, check_caches_off_after_flush]),
+            ("bootloader into the suspend stub", [HOST_VANTBOOT, "--suspend-request"],
+             [CHIP_RUN, CHIP_VANTBOOT, "--suspend-request"], 3, programmed, "suspend",
+             [check_mmu_on, check_stub_fetchable]),
+        ]
+        for i, (name, host_cmd, chip_cmd, el, dump_in, kind, checks) in enumerate(cases):
+            for runner, cmd in (("host", host_cmd), ("chip", chip_cmd)):
+                if cmd is None:
+                    continue
+                with self.subTest(name, runner=runner):
+                    work = os.path.join(self.work, "record%d" % i, runner)
+                    record = os.path.join(work, "cpu-record.txt")
+                    outcome = run(cmd + ["--cpu-record", record], work, dump_in)
+                    self.assertEqual(outcome.events["kind"], kind, outcome.stderr)
+                    ops = read_cpu_record(record)
+                    self.assertEqual([p for p in (check(ops, el) for check in checks) if p], [])
+                    os.remove(record)
 
     def test_suspend_stub_runs_to_the_power_down(self):
         # The stub copied to on-chip RAM, run on the chip runner: MMU and caches off, DRAM into
