@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;
 constexpr uint32_t kRegionAlign = 2048;
 
 void add_chip_options(runner::OptionParser& parser, chip::CoreOptions& options)
@@ -91,23 +90,20 @@ int run_programmer(const chip::Elf& elf, int argc, char** argv)
     runner::add_fwprog_options(parser, fwprog);
     add_chip_options(parser, core);
 
+    int status = 0;
+    if (!runner::parse_command_line(parser, common, argc, argv, "vanta_chip_run", "vanta_chip_run VantaFlashFwProg.elf",
+                                    "", &status)) {
+        return status;
+    }
     std::string error;
-    if (!parser.parse(argc, argv, &error)) {
-        fprintf(stderr, "vanta_chip_run: %s\n%s", error.c_str(), parser.usage("vanta_chip_run ELF").c_str());
-        return kExitUsage;
-    }
-    if (common.help) {
-        printf("%s", parser.usage("vanta_chip_run VantaFlashFwProg.elf").c_str());
-        return 0;
-    }
     if (!runner::prepare_model(common, &error)) {
         fprintf(stderr, "vanta_chip_run: %s\n", error.c_str());
-        return kExitUsage;
+        return runner::kExitUsage;
     }
     chip::load_segments(elf);
     if (!load_chip_payload(elf, fwprog, &error)) {
         fprintf(stderr, "vanta_chip_run: %s\n", error.c_str());
-        return kExitUsage;
+        return runner::kExitUsage;
     }
     // The image head publishes the two mailboxes the host uses.
     uint64_t head = elf.symbol("memfwprog_result_address");
@@ -118,12 +114,7 @@ int run_programmer(const chip::Elf& elf, int argc, char** argv)
     sim::RunEnd end = sim::run([&] { chip::run_core(elf, core); });
     fflush(stdout);
 
-    int status = runner::finish_run(common, end);
-    if (!fwprog.result_path.empty() && !runner::write_result(fwprog.result_path, result)) {
-        fprintf(stderr, "vanta_chip_run: cannot write %s\n", fwprog.result_path.c_str());
-        status = sim::kExitModelError;
-    }
-    return status;
+    return runner::finish_fwprog_run(common, fwprog, end, result, "vanta_chip_run");
 }
 
 int run_bootloader(const chip::Elf& elf, int argc, char** argv)
@@ -137,18 +128,15 @@ int run_bootloader(const chip::Elf& elf, int argc, char** argv)
     vantboot::add_options(parser, options);
     add_chip_options(parser, core);
 
+    int status = 0;
+    if (!runner::parse_command_line(parser, common, argc, argv, "vanta_chip_run", "vanta_chip_run vantboot.elf",
+                                    vantboot::help_note(), &status)) {
+        return status;
+    }
     std::string error;
-    if (!parser.parse(argc, argv, &error)) {
-        fprintf(stderr, "vanta_chip_run: %s\n%s", error.c_str(), parser.usage("vanta_chip_run ELF").c_str());
-        return kExitUsage;
-    }
-    if (common.help) {
-        printf("%s%s", parser.usage("vanta_chip_run vantboot.elf").c_str(), vantboot::help_note());
-        return 0;
-    }
     if (!runner::prepare_model(common, &error) || !vantboot::prepare(common, options, &error)) {
         fprintf(stderr, "vanta_chip_run: %s\n", error.c_str());
-        return kExitUsage;
+        return runner::kExitUsage;
     }
     chip::load_segments(elf);
     auto* kernel_entry = static_cast<const volatile uint64_t*>(
@@ -170,13 +158,13 @@ int main(int argc, char** argv)
     if (argc < 2 || argv[1][0] == '-') {
         fprintf(stderr, "usage: vanta_chip_run ELF [options]  (ELF: VantaFlashFwProg.elf or vantboot.elf; "
                         "ELF --help lists the options)\n");
-        return kExitUsage;
+        return runner::kExitUsage;
     }
     chip::Elf elf;
     std::string error;
     if (!elf.load(argv[1], &error)) {
         fprintf(stderr, "vanta_chip_run: %s\n", error.c_str());
-        return kExitUsage;
+        return runner::kExitUsage;
     }
     // The options follow the ELF: the parser sees them as a program's arguments.
     if (elf.has("memfwprog_result_address") && elf.has("memfwprog_command_address")) {
@@ -186,5 +174,5 @@ int main(int argc, char** argv)
         return run_bootloader(elf, argc - 1, argv + 1);
     }
     fprintf(stderr, "vanta_chip_run: %s is neither the programmer's nor the bootloader's image\n", argv[1]);
-    return kExitUsage;
+    return runner::kExitUsage;
 }

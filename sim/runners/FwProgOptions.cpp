@@ -33,6 +33,8 @@ void put_command_word(const FwProgOptions& options, uint32_t mailbox)
     }
 }
 
+namespace {
+
 bool write_result(const std::string& path, uint32_t mailbox)
 {
     FILE* f = fopen(path.c_str(), "wb");
@@ -41,6 +43,19 @@ bool write_result(const std::string& path, uint32_t mailbox)
     }
     bool ok = fwrite(sim::dram() + mailbox, sizeof(VANTA_FWPROG_RESULT_s), 1, f) == 1;
     return (fclose(f) == 0) && ok;
+}
+
+}  // namespace
+
+int finish_fwprog_run(const CommonOptions& common, const FwProgOptions& options, sim::RunEnd end, uint32_t mailbox,
+                      const char* program)
+{
+    int status = finish_run(common, end);
+    if (!options.result_path.empty() && !write_result(options.result_path, mailbox)) {
+        fprintf(stderr, "%s: cannot write %s\n", program, options.result_path.c_str());
+        status = sim::kExitModelError;
+    }
+    return status;
 }
 
 }  // namespace runner

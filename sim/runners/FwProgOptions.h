@@ -24,8 +24,11 @@ void add_fwprog_options(OptionParser& parser, FwProgOptions& options);
 // The command word, when one was given, into the command mailbox at `mailbox` in model DRAM.
 void put_command_word(const FwProgOptions& options, uint32_t mailbox);
 
-// Writes the result record held in model DRAM at `mailbox` to path.
-bool write_result(const std::string& path, uint32_t mailbox);
+// After the run: the exit status of finish_run, with the result record held in model DRAM at
+// `mailbox` written when asked; a record that cannot be written ("program: cannot write PATH")
+// makes the status a model error.
+int finish_fwprog_run(const CommonOptions& common, const FwProgOptions& options, sim::RunEnd end, uint32_t mailbox,
+                      const char* program);
 
 }  // namespace runner
 

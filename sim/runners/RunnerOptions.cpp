@@ -196,6 +196,24 @@ bool within(const std::vector<uint32_t>& items, uint32_t limit, const char* what
 
 }  // namespace
 
+bool parse_command_line(const OptionParser& parser, const CommonOptions& common, int argc, char** argv,
+                        const std::string& program, const std::string& usage_name, const char* help_note,
+                        int* status)
+{
+    std::string error;
+    if (!parser.parse(argc, argv, &error)) {
+        fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(), parser.usage(usage_name).c_str());
+        *status = kExitUsage;
+        return false;
+    }
+    if (common.help) {
+        printf("%s%s", parser.usage(usage_name).c_str(), help_note);
+        *status = 0;
+        return false;
+    }
+    return true;
+}
+
 bool prepare_model(const CommonOptions& options, std::string* error)
 {
     const NandFaults& f = options.faults;

@@ -72,6 +72,16 @@ struct CommonOptions {
 
 void add_common_options(OptionParser& parser, CommonOptions& options);
 
+// The exit status of a run that cannot start: bad options, or a model that cannot be set up.
+constexpr int kExitUsage = 2;
+
+// Parses the command line into the parser's options. False when the run does not go on, with
+// its exit status in *status: after an error (printed as "program: error" with the usage of
+// usage_name, kExitUsage) or --help (the usage and help_note printed, 0).
+bool parse_command_line(const OptionParser& parser, const CommonOptions& common, int argc, char** argv,
+                        const std::string& program, const std::string& usage_name, const char* help_note,
+                        int* status);
+
 // Powers the model on as the options ask: strap, dump, faults, DRAM words. False with a message when the
 // dump cannot be used or a block or page is outside the device.
 bool prepare_model(const CommonOptions& options, std::string* error);

@@ -27,7 +27,6 @@ constexpr uint32_t kImageBase = VANTA_FWPROG_LOAD_ADDR;
 constexpr uint32_t kPayloadBase = VANTA_FWPROG_PAYLOAD_ADDR;
 constexpr uint32_t kPayloadLimit = 0x0abb0000u;           // the translation tables
 constexpr uint32_t kResetHandler = kImageBase + 0x100u;  // _VantaResetHandler in the image head
-constexpr uint32_t kExitUsage = 2;
 
 void put32(uint32_t addr, uint32_t value)
 {
@@ -58,29 +57,21 @@ extern "C" int __wrap_main(int argc, char** argv)
     runner::add_common_options(parser, common);
     runner::add_fwprog_options(parser, fwprog);
 
+    int status = 0;
+    if (!runner::parse_command_line(parser, common, argc, argv, "VantaFlashFwProg", "VantaFlashFwProg", "",
+                                    &status)) {
+        return status;
+    }
     std::string error;
-    if (!parser.parse(argc, argv, &error)) {
-        fprintf(stderr, "VantaFlashFwProg: %s\n%s", error.c_str(), parser.usage("VantaFlashFwProg").c_str());
-        return kExitUsage;
-    }
-    if (common.help) {
-        printf("%s", parser.usage("VantaFlashFwProg").c_str());
-        return 0;
-    }
     if (!runner::prepare_model(common, &error) ||
         !runner::load_payload(fwprog.images, kPayloadBase, kPayloadLimit, &error)) {
         fprintf(stderr, "VantaFlashFwProg: %s\n", error.c_str());
-        return kExitUsage;
+        return runner::kExitUsage;
     }
     prepare_dram(fwprog);
 
     sim::RunEnd end = sim::run([] { __real_main(); });
     fflush(stdout);
 
-    int status = runner::finish_run(common, end);
-    if (!fwprog.result_path.empty() && !runner::write_result(fwprog.result_path, VANTA_FWPROG_RESULT_ADDR)) {
-        fprintf(stderr, "VantaFlashFwProg: cannot write %s\n", fwprog.result_path.c_str());
-        status = sim::kExitModelError;
-    }
-    return status;
+    return runner::finish_fwprog_run(common, fwprog, end, VANTA_FWPROG_RESULT_ADDR, "VantaFlashFwProg");
 }

@@ -14,11 +14,6 @@
 #include "vantboot_options.h"
 #include "vantboot_record.h"
 
-namespace {
-
-constexpr int kExitUsage = 2;
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,18 +24,15 @@ int main(int argc, char** argv)
     runner::add_common_options(parser, common);
     vantboot::add_options(parser, options);
 
+    int status = 0;
+    if (!runner::parse_command_line(parser, common, argc, argv, "vantboot", "vantboot", vantboot::help_note(),
+                                    &status)) {
+        return status;
+    }
     std::string error;
-    if (!parser.parse(argc, argv, &error)) {
-        fprintf(stderr, "vantboot: %s\n%s", error.c_str(), parser.usage("vantboot").c_str());
-        return kExitUsage;
-    }
-    if (common.help) {
-        printf("%s%s", parser.usage("vantboot").c_str(), vantboot::help_note());
-        return 0;
-    }
     if (!runner::prepare_model(common, &error) || !vantboot::prepare(common, options, &error)) {
         fprintf(stderr, "vantboot: %s\n", error.c_str());
-        return kExitUsage;
+        return runner::kExitUsage;
     }
     vantboot::record_hand_off(&BldKernelEntryAddr, &BldCoreReleaseFlag);
 
