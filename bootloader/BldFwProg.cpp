@@ -2,7 +2,6 @@
 // own differences: partitions keep their configured block counts, the user table keeps the
 // fill's magic and the stored attribute is the image header's Flag word.
 #include "BldFwProg.h"
-#include "VantaReturnCode.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -15,6 +14,7 @@
 #include "VantaRTSL_NAND_Partition.h"
 #include "VantaRTSL_NAND_Write.h"
 #include "VantaRTSL_UART.h"
+#include "VantaReturnCode.h"
 #include "VantaUtility.h"
 
 namespace {
@@ -53,10 +53,9 @@ UINT64 ImageMemSpan(const VANTA_IMG_HEADER* pHeader, UINT32 Limit, bool Bootstra
 int CheckImage(UINT8* pImage, int PartID, const VANTA_PARTITION_CONFIG_s* pConfig, bool Bootstrap, bool UserPart)
 {
     const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
-    const VANTA_IMG_HEADER* pHeader = &Header;
-    BldShowImgHeader(pHeader);
+    BldShowImgHeader(&Header);
     UINT32 Addr = static_cast<UINT32>(VantaPort_PtrToAddr(pImage));
-    if (BldIsDramRange(Addr, ImageMemSpan(pHeader, pConfig->ByteCount, Bootstrap)) == 0) {
+    if (BldIsDramRange(Addr, ImageMemSpan(&Header, pConfig->ByteCount, Bootstrap)) == 0) {
         VantaRTSL_UartPrintf("\rImage at 0x%08x does not fit in DRAM\r\n", Addr);
         return VANTA_RC_TOO_LONG;
     }
@@ -145,17 +144,16 @@ int BldFwProgSysPartition(int PartID, UINT8* pImage)
     }
     VantaRTSL_UartPrintf("\rProgram image to NAND flash ...\r\n");
     const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
-    const VANTA_IMG_HEADER* pHeader = &Header;
     const UINT8* pBody = pImage + VANTA_IMG_HEADER_SIZE;
     if (Bootstrap) {
-        Rc = VantaRTSL_NandProgramBootstrapImage(pBody, pHeader->ImgLen, Writer());
+        Rc = VantaRTSL_NandProgramBootstrapImage(pBody, Header.ImgLen, Writer());
     } else {
-        Rc = VantaRTSL_NandWritePartImage(0, static_cast<UINT32>(PartID), pBody, pHeader->ImgLen, Writer());
+        Rc = VantaRTSL_NandWritePartImage(0, static_cast<UINT32>(PartID), pBody, Header.ImgLen, Writer());
     }
     if (Rc < 0) {
         return Rc;
     }
-    StoreImage(pEntry, pHeader);
+    StoreImage(pEntry, &Header);
     VantaRTSL_NandWriteSysPartitionTable(NULL);
     return Rc;
 }
@@ -182,16 +180,15 @@ int BldFwProgUserPartition(int PartID, UINT8* pImage)
     }
     VantaRTSL_UartPrintf("\rProgram image to NAND flash ...\r\n");
     const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
-    const VANTA_IMG_HEADER* pHeader = &Header;
     VANTA_PARTITION_ENTRY_s* pEntry = BldGetUserPartEntry(static_cast<UINT32>(PartID));
     Rc = VantaRTSL_NandPlaceUserPartition(static_cast<UINT32>(PartID), static_cast<UINT32>(StartBlk));
     if (Rc != 0) {
         return Rc;
     }
     Rc = VantaRTSL_NandWritePartImage(1, static_cast<UINT32>(PartID), pImage + VANTA_IMG_HEADER_SIZE,
-                                      pHeader->ImgLen, Writer());
+                                      Header.ImgLen, Writer());
     if (Rc >= 0) {
-        StoreImage(pEntry, pHeader);
+        StoreImage(pEntry, &Header);
         VantaRTSL_NandWriteUserPartitionTable(NULL);
     }
     return Rc;

@@ -1,7 +1,6 @@
 // The flash programmer: bring-up in its fixed order, then one programming run over the payload
 // images (show, validate, program, record), the report and the return to the USB boot code.
 #include "VantaFlashFwProg_UserSysCtrl.h"
-#include "VantaReturnCode.h"
 
 #include "VantaFlashFwProg_Image.h"
 #include "VantaFlashFwProg_NAND.h"
@@ -16,6 +15,7 @@
 #include "VantaRTSL_NAND.h"
 #include "VantaRTSL_NAND_Partition.h"
 #include "VantaRTSL_PLL.h"
+#include "VantaReturnCode.h"
 #include "bsp.h"
 
 extern "C" {

@@ -1,12 +1,12 @@
 // Image header display and validation: magic, version, date, the length, then the CRC-32 of
 // the body; the device tree's check adds its own format's magic and version.
 #include "VantaFlashFwProg_Image.h"
-#include "VantaReturnCode.h"
 
 #include <string.h>
 
 #include "VantaRTSL_NAND_Partition.h"
 #include "VantaRTSL_UART.h"
+#include "VantaReturnCode.h"
 #include "VantaUtility.h"
 
 namespace {
@@ -42,33 +42,32 @@ UINT32 MaxBodyLen(UINT32 RegionLen)
 int ValidateImg(UINT8* pImg, UINT32 MaxBodyLen, bool NeedsBody, const char* pName, int LeadingCr)
 {
     const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImg);
-    const VANTA_IMG_HEADER* pHeader = &Header;
 
-    if (pHeader->Magic != VANTA_IMG_MAGIC) {
+    if (Header.Magic != VANTA_IMG_MAGIC) {
         VantaRTSL_UartPrintf("\r\nwrong magic!\r\n");
         return VANTA_RC_FAILED;
     }
-    if (pHeader->VerNum == 0U) {
+    if (Header.VerNum == 0U) {
         VantaRTSL_UartPrintf("\r\ninvalid version!\r\n");
         return VANTA_RC_NO_VERSION;
     }
-    if (pHeader->VerDate == 0U) {
+    if (Header.VerDate == 0U) {
         VantaRTSL_UartPrintf("\r\ninvalid date!\r\n");
         return VANTA_RC_NO_DATE;
     }
-    if (NeedsBody && pHeader->ImgLen == 0U) {
+    if (NeedsBody && Header.ImgLen == 0U) {
         PrintLengthLine(LeadingCr, "image is empty", pName);
         return VANTA_RC_TOO_LONG;
     }
-    if (pHeader->ImgLen > MaxBodyLen) {
+    if (Header.ImgLen > MaxBodyLen) {
         PrintLengthLine(LeadingCr, "length is bigger than partition size", pName);
         return VANTA_RC_TOO_LONG;
     }
 
     VantaRTSL_UartPrintf("\r\nVerifying image crc ...\r\n");
-    UINT32 Crc = VantaUtility_Crc32(pImg + VANTA_IMG_HEADER_SIZE, pHeader->ImgLen);
-    if (Crc != pHeader->Crc32) {
-        VantaRTSL_UartPrintf("\033[A\033[23CFAILED (0x%08x != 0x%08x)\r\n", Crc, pHeader->Crc32);
+    UINT32 Crc = VantaUtility_Crc32(pImg + VANTA_IMG_HEADER_SIZE, Header.ImgLen);
+    if (Crc != Header.Crc32) {
+        VantaRTSL_UartPrintf("\033[A\033[23CFAILED (0x%08x != 0x%08x)\r\n", Crc, Header.Crc32);
         return VANTA_RC_CRC_MISMATCH;
     }
     VantaRTSL_UartPrintf("\033[A\033[23CPASS\r\n");

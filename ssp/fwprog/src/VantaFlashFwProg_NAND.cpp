@@ -1,7 +1,6 @@
 // Partition programming: every block erased, programmed page by page, read back and compared;
 // failing blocks are marked bad and their data moves on to the next good block.
 #include "VantaFlashFwProg_NAND.h"
-#include "VantaReturnCode.h"
 
 #include <string.h>
 
@@ -14,6 +13,7 @@
 #include "VantaRTSL_NAND_Partition.h"
 #include "VantaRTSL_NAND_Write.h"
 #include "VantaRTSL_UART.h"
+#include "VantaReturnCode.h"
 
 namespace {
 
@@ -108,11 +108,10 @@ int ProgramDeviceTree(const VANTA_PARTITION_ENTRY_s* pEntry, UINT32 ConfigByteCo
 int ProgramFwUpdater(UINT8* pImage)
 {
     const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
-    const VANTA_IMG_HEADER* pHeader = &Header;
     VANTA_PARTITION_ENTRY_s* pEntry = &_pVantaRTSL_NandSysPartTable->Entry[VANTA_SYS_PARTITION_FW_UPDATER];
 
     VantaRTSL_UartPrintf("\r Program image to NAND flash ...\r\n");
-    if (pHeader->ImgLen > _VantaRTSL_NandCtrl.pSysPartConfig[VANTA_SYS_PARTITION_FW_UPDATER].ByteCount) {
+    if (Header.ImgLen > _VantaRTSL_NandCtrl.pSysPartConfig[VANTA_SYS_PARTITION_FW_UPDATER].ByteCount) {
         VantaRTSL_UartPrintf("\r%s length is bigger than partition size\r\n", pEntry->PartitionName);
         return VANTA_RC_TOO_LONG;
     }
@@ -120,10 +119,10 @@ int ProgramFwUpdater(UINT8* pImage)
     if (Rc < 0) {
         return Rc;
     }
-    pEntry->ActualByteSize = pHeader->ImgLen;
-    pEntry->RamLoadAddr = pHeader->MemAddr;
+    pEntry->ActualByteSize = Header.ImgLen;
+    pEntry->RamLoadAddr = Header.MemAddr;
     Rc = AfterTableWrite(Rc, VantaRTSL_NandWriteSysPartitionTable(NULL));
-    VantaRTSL_UartPrintf("fw_update len is:%u\n\r\n", pHeader->ImgLen);
+    VantaRTSL_UartPrintf("fw_update len is:%u\n\r\n", Header.ImgLen);
     return Rc;
 }
 
@@ -145,12 +144,11 @@ int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, [[maybe_unused]] 
         return VANTA_RC_FAILED;
     }
     const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
-    const VANTA_IMG_HEADER* pHeader = &Header;
     VANTA_PARTITION_ENTRY_s* pEntry = &_pVantaRTSL_NandSysPartTable->Entry[PartID];
     const VANTA_PARTITION_CONFIG_s* pConfig = &_VantaRTSL_NandCtrl.pSysPartConfig[PartID];
 
     VantaRTSL_UartPrintf("\rProgram image to NAND flash ...\r\n");
-    if (pHeader->ImgLen > pConfig->ByteCount) {
+    if (Header.ImgLen > pConfig->ByteCount) {
         VantaRTSL_UartPrintf("\r%s length is bigger than partition size\r\n", pEntry->PartitionName);
         return VANTA_RC_TOO_LONG;
     }
@@ -164,10 +162,10 @@ int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, [[maybe_unused]] 
     if (Rc < 0) {
         return Rc;
     }
-    pEntry->ActualByteSize = pHeader->ImgLen;
+    pEntry->ActualByteSize = Header.ImgLen;
     pEntry->Attribute = pConfig->Attribute;
-    pEntry->RamLoadAddr = pHeader->MemAddr;
-    pEntry->ImageCRC32 = pHeader->Crc32;
+    pEntry->RamLoadAddr = Header.MemAddr;
+    pEntry->ImageCRC32 = Header.Crc32;
     return AfterTableWrite(Rc, VantaRTSL_NandWriteSysPartitionTable(NULL));
 }
 
@@ -177,7 +175,6 @@ int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, [[maybe_unused]]
         return VANTA_RC_FAILED;
     }
     const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
-    const VANTA_IMG_HEADER* pHeader = &Header;
     VANTA_USER_PARTITION_TABLE_s* pTable = _pVantaRTSL_NandUserPartTable;
     VANTA_PARTITION_ENTRY_s* pEntry = &pTable->Entry[PartID];
     const VANTA_PARTITION_CONFIG_s* pConfig = &_VantaRTSL_NandCtrl.pUserPartConfig[PartID];
@@ -190,7 +187,7 @@ int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, [[maybe_unused]]
         return VANTA_RC_FAILED;
     }
     VantaRTSL_UartPrintf("\rProgram image to NAND flash ...\r\n");
-    if (pHeader->ImgLen > pConfig->ByteCount) {
+    if (Header.ImgLen > pConfig->ByteCount) {
         VantaRTSL_UartPrintf("%s length is bigger than partition size\r\n", pEntry->PartitionName);
         return VANTA_RC_TOO_LONG;
     }
@@ -202,10 +199,10 @@ int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, [[maybe_unused]]
     }
     Rc = WriteImage(1, static_cast<UINT32>(PartID), pImage);
     if (Rc >= 0) {
-        pEntry->ActualByteSize = pHeader->ImgLen;
+        pEntry->ActualByteSize = Header.ImgLen;
         pEntry->Attribute = pConfig->Attribute;
-        pEntry->RamLoadAddr = pHeader->MemAddr;
-        pEntry->ImageCRC32 = pHeader->Crc32;
+        pEntry->RamLoadAddr = Header.MemAddr;
+        pEntry->ImageCRC32 = Header.Crc32;
         if (PartID == VANTA_USER_PARTITION_SYS_SOFTWARE) {
             VantaFlashFwProg_SetPloadInfo();
         }
@@ -218,7 +215,7 @@ int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, [[maybe_unused]]
     if (PartID != VANTA_USER_PARTITION_LINUX_KERNEL) {
         return Rc;
     }
-    int DtbRc = ProgramDeviceTree(pEntry, pConfig->ByteCount, pHeader->ImgLen, Rc >= 0);
+    int DtbRc = ProgramDeviceTree(pEntry, pConfig->ByteCount, Header.ImgLen, Rc >= 0);
     return (Rc < 0) ? Rc : DtbRc;
 }
 

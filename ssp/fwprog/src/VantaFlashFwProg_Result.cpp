@@ -1,12 +1,12 @@
 // Result record at the result mailbox, per-image lines and the summary report.
 #include "VantaFlashFwProg_Result.h"
-#include "VantaReturnCode.h"
 
 #include <string.h>
 
 #include "VantaPort.h"
 #include "VantaRTSL_NAND_Partition.h"
 #include "VantaRTSL_UART.h"
+#include "VantaReturnCode.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // Writing images into NAND partitions: one skip-bad-block writer with read-back verification,
 // the bootstrap writer, and retiring an entry's image before its blocks are rewritten.
 #include "VantaRTSL_NAND_Write.h"
-#include "VantaReturnCode.h"
 
 #include <string.h>
 
@@ -9,6 +8,7 @@
 #include "VantaRTSL_NAND.h"
 #include "VantaRTSL_NAND_BBM.h"
 #include "VantaRTSL_UART.h"
+#include "VantaReturnCode.h"
 
 namespace {
 
