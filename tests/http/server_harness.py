@@ -8,6 +8,7 @@ a cross-built binary)."""
 
 import http.client
 import os
+import random
 import shlex
 import shutil
 import signal
@@ -22,8 +23,30 @@ BINARY = program("VANTA_HTTP_SERVER")
 LAUNCHER = shlex.split(os.environ.get("VANTA_HTTP_LAUNCHER", ""))
 
 
+def ephemeral_ports():
+    """The range the kernel draws client ports from (low, high)."""
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as ports:
+            low, high = (int(field) for field in ports.read().split())
+            return low, high
+    except (OSError, ValueError):
+        return 32768, 60999
+
+
 def free_port():
-    """A TCP port on which nothing listens at the moment (never a privileged one)."""
+    """A TCP port on which nothing listens at the moment (never a privileged one). It lies
+    below the kernel's client-port range, so a connection made by another test meanwhile
+    cannot take it before the server binds it."""
+    low = ephemeral_ports()[0]
+    candidates = list(range(10000, low)) if low > 11000 else []
+    random.shuffle(candidates)
+    for port in candidates[:200]:
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+            try:
+                probe.bind(("0.0.0.0", port))
+            except OSError:
+                continue
+            return port
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
@@ -182,13 +205,20 @@ class ServerFixture:
         client = socket.create_connection(("127.0.0.1", self.port), timeout=timeout)
         return client
 
-    def wait_listening(self, timeout=10.0):
+    def wait_listening(self, timeout=30.0):
+        """Waits until the port takes connections. A server that ends first fails the wait at
+        once, with what it printed."""
         def try_connect():
             try:
                 with self.connect(timeout=1.0):
                     return True
             except OSError:
-                return False
+                pass
+            if self.children and all(child.poll() is not None for child in self.children) \
+                    and not self.server_pids():
+                raise AssertionError("the server ended before it listened on port %d: %s"
+                                     % (self.port, self.stderr()))
+            return False
         wait_for(try_connect, timeout, "the server to listen on port %d" % self.port)
 
     def close(self):

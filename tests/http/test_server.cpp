@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,9 +24,21 @@ namespace {
 
 using asio::ip::tcp;
 
-// A port on loopback that nothing listens on at the moment.
+// A port nothing listens on at the moment, below the kernel's client-port range, so a
+// connection made by another test meanwhile cannot take it before the server binds it.
 uint16_t free_port() {
+  unsigned low = 32768, high = 60999;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
   asio::io_context io;
+  std::mt19937 pick(std::random_device{}());
+  for (int attempt = 0; low > 11000 && attempt < 200; ++attempt) {
+    const auto port = static_cast<uint16_t>(10000 + pick() % (low - 10000));
+    tcp::acceptor probe(io);
+    asio::error_code error;
+    probe.open(tcp::v4(), error);
+    if (!error) probe.bind(tcp::endpoint(asio::ip::address_v4::any(), port), error);
+    if (!error) return port;
+  }
   tcp::acceptor probe(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
   return probe.local_endpoint().port();
 }
