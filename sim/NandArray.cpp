@@ -36,7 +36,7 @@ struct Faults {
     std::vector<bool> erase_fail = std::vector<bool>(kBlocks, false);
     std::vector<bool> program_fail = std::vector<bool>(kBlocks, false);
     std::vector<bool> ecc = std::vector<bool>(kPages, false);
-    std::vector<bool> silent = std::vector<bool>(kPages, false);
+    std::vector<int32_t> silent = std::vector<int32_t>(kPages, -1);  // byte flipped, or -1
     bool power_cut_armed = false;
     uint64_t ops_before_cut = 0;
 };
@@ -352,10 +352,15 @@ void inject_ecc_error(uint32_t page)
     state().faults.ecc[page] = true;
 }
 
-void inject_silent_corruption(uint32_t page)
+void inject_silent_corruption(uint32_t page, uint32_t byte)
 {
     check_page(page);
-    state().faults.silent[page] = true;
+    if (byte >= kMainBytes) {
+        char text[80];
+        snprintf(text, sizeof(text), "byte %u is beyond a page's main area (%u bytes)", byte, kMainBytes);
+        model_error(text);
+    }
+    state().faults.silent[page] = static_cast<int32_t>(byte);
 }
 
 void set_op_trace(FILE* trace)
@@ -375,7 +380,7 @@ void clear_faults()
     std::fill(f.erase_fail.begin(), f.erase_fail.end(), false);
     std::fill(f.program_fail.begin(), f.program_fail.end(), false);
     std::fill(f.ecc.begin(), f.ecc.end(), false);
-    std::fill(f.silent.begin(), f.silent.end(), false);
+    std::fill(f.silent.begin(), f.silent.end(), -1);
     f.power_cut_armed = false;
     f.ops_before_cut = 0;
 }
@@ -411,8 +416,8 @@ void read(uint32_t page, uint8_t* main, uint8_t* spare, bool* uncorrectable, boo
     if (*uncorrectable && main != nullptr) {
         main[0] = static_cast<uint8_t>(~main[0]);
     }
-    if (s.faults.silent[page] && main != nullptr) {
-        main[0] ^= 1u;
+    if (s.faults.silent[page] >= 0 && main != nullptr) {
+        main[s.faults.silent[page]] ^= 1u;
     }
     *blank = page_blank(page);
     s.counters.page_reads++;

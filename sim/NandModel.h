@@ -52,9 +52,10 @@ void inject_program_failure(uint32_t block);
 // Every read of the page with ECC on reports an uncorrectable error (its data arrives with the
 // first main byte inverted).
 void inject_ecc_error(uint32_t page);
-// Every read of the page returns bit 0 of its first main byte inverted and reports no error:
-// a weak cell the ECC does not see, which only a read-back comparison catches.
-void inject_silent_corruption(uint32_t page);
+// Every read of the page returns bit 0 of the main byte at byte (the first by default) inverted
+// and reports no error: a weak cell the ECC does not see, which only a read-back comparison
+// catches.
+void inject_silent_corruption(uint32_t page, uint32_t byte = 0);
 // The power goes after n more page programs and block erases: the next one is cut half way
 // (an erase erases the first half of the block's pages, a program writes the first half of
 // the page's main bytes) and the run ends with kind "power-cut" (kExitPowerCut).

@@ -150,6 +150,27 @@ TEST_F(BldFwProgTest, WriterSkipsBadBlocksRetriesRuntimeBadOnesAndFillsWithZeros
     EXPECT_NE(Console().find("\rprogress: 100"), std::string::npos);
 }
 
+TEST_F(BldFwProgTest, ReadBackCatchesAFlippedBitAnywhereInThePageWhateverTheSourceAlignment)
+{
+    FreshTables();
+    std::vector<uint8_t> Data = Pattern(2 * kBlockBytes + 8, 4);
+    const struct {
+        UINT32 SourceOffset;  // 0: the word-wise compare; 3: the byte-wise one
+        UINT32 Byte;
+    } kCases[] = {{0, 0}, {0, 1029}, {0, 2047}, {3, 0}, {3, 1029}, {3, 2047}};
+    UINT32 Blk = 200;
+    for (const auto& Case : kCases) {
+        SCOPED_TRACE(::testing::Message() << "offset " << Case.SourceOffset << ", byte " << Case.Byte);
+        sim::nand::inject_silent_corruption(FirstPage(Blk) + 1, Case.Byte);
+        const UINT8* pSrc = Data.data() + Case.SourceOffset;
+        EXPECT_EQ(BldFwProgWriteBlocks(pSrc, kBlockBytes, Blk, 2), 0);
+        EXPECT_NE(Console().find("check failed. <block " + std::to_string(Blk) + ", page 1>"), std::string::npos);
+        EXPECT_EQ(VantaRTSL_NandGetBlkMark(Blk), VANTA_NAND_BLK_RUNTIME_BAD);
+        EXPECT_EQ(RawMain(FirstPage(Blk + 1) + 1), std::vector<uint8_t>(pSrc + 2048, pSrc + 4096));
+        Blk += 2;
+    }
+}
+
 TEST_F(BldFwProgTest, WriterRefusesEmptyRangesAndStopsAtTheDeviceEnd)
 {
     FreshTables();

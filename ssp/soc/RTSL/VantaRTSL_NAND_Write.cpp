@@ -25,6 +25,28 @@ UINT32 BlockPages(void)
     return _VantaRTSL_NandCtrl.pNandDevInfo->BlockPageSize;
 }
 
+// Whether Size bytes at pA and pB are equal. When both addresses and the size are multiples of 8
+// (the page buffers are, and so is image data at its usual offsets) it compares 64-bit words,
+// eight times fewer loads than the C library's byte loop.
+bool BytesEqual(const UINT8* pA, const UINT8* pB, UINT32 Size)
+{
+    if ((((UINTPTR)pA | (UINTPTR)pB | Size) & 7U) != 0) {
+        return memcmp(pA, pB, Size) == 0;
+    }
+    const UINT8* pWordsA = static_cast<const UINT8*>(__builtin_assume_aligned(pA, 8));
+    const UINT8* pWordsB = static_cast<const UINT8*>(__builtin_assume_aligned(pB, 8));
+    for (UINT32 At = 0; At < Size; At += 8) {
+        UINT64 WordA;
+        UINT64 WordB;
+        __builtin_memcpy(&WordA, pWordsA + At, 8);
+        __builtin_memcpy(&WordB, pWordsB + At, 8);
+        if (WordA != WordB) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The source of the page at Offset: the data itself while a whole page is left, else the zero
 // buffer with the rest of the data copied in (ZeroAgain tells the caller to clear it after).
 const UINT8* PageSource(const UINT8* pData, UINT32 Size, UINT32 Offset, const VANTA_NAND_WRITER_s* pWriter,
@@ -58,7 +80,7 @@ int WritePage(UINT32 Blk, UINT32 Page, const UINT8* pSrc, const VANTA_NAND_WRITE
         VantaRTSL_UartPrintf("read failed. <block %d, page %d>\r\n", Blk, Page);
         return Rc;
     }
-    if (memcmp(pSrc, pWriter->pChkBuf, PageSize()) != 0) {
+    if (!BytesEqual(pSrc, pWriter->pChkBuf, PageSize())) {
         VantaRTSL_UartPrintf("check failed. <block %d, page %d>\r\n", Blk, Page);
         return VANTA_RC_OUT_OF_GOOD_BLOCKS;
     }
