@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "VantaFlashFwProg_Image.h"
+#include "host_file.h"
 #include "VantaUtility.h"
 
 namespace {
@@ -63,22 +64,6 @@ bool parse_date(const char* text, uint32_t* value)
         return true;
     }
     return parse_u32(text, value);
-}
-
-bool read_file(const char* path, std::vector<uint8_t>* data)
-{
-    FILE* f = fopen(path, "rb");
-    if (f == nullptr) {
-        return false;
-    }
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
-        data->insert(data->end(), chunk, chunk + n);
-    }
-    bool ok = ferror(f) == 0;
-    fclose(f);
-    return ok;
 }
 
 bool write_file(const char* path, const VANTA_IMG_HEADER& header, const std::vector<uint8_t>& body)
@@ -142,7 +127,7 @@ int main(int argc, char** argv)
     }
 
     std::vector<uint8_t> body;
-    if (!read_file(paths[0], &body)) {
+    if (!host_file::read_file(paths[0], &body)) {
         fprintf(stderr, "vanta_image_pack: cannot read %s: %s\n", paths[0], strerror(errno));
         return 1;
     }

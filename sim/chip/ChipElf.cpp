@@ -7,25 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host_file.h"
+
 namespace chip {
 
 namespace {
-
-bool read_file(const std::string& path, std::vector<uint8_t>* data)
-{
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return false;
-    }
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
-        data->insert(data->end(), chunk, chunk + n);
-    }
-    bool ok = ferror(f) == 0;
-    fclose(f);
-    return ok;
-}
 
 bool inside(const std::vector<uint8_t>& data, uint64_t offset, uint64_t size)
 {
@@ -37,7 +23,7 @@ bool inside(const std::vector<uint8_t>& data, uint64_t offset, uint64_t size)
 bool Elf::load(const std::string& path, std::string* error)
 {
     std::vector<uint8_t> data;
-    if (!read_file(path, &data)) {
+    if (!host_file::read_file(path, &data)) {
         *error = "cannot read " + path;
         return false;
     }
