@@ -21,6 +21,9 @@ from vanta_test_env import program, work_dir
 
 BINARY = program("VANTA_HTTP_SERVER")
 LAUNCHER = shlex.split(os.environ.get("VANTA_HTTP_LAUNCHER", ""))
+# The longest configuration line the reader takes (newline not counted); a longer line makes
+# it refuse the whole file.
+CONFIG_LINE_MAX = 199
 
 
 def ephemeral_ports():
@@ -123,10 +126,14 @@ class ServerFixture:
         self.children = []
 
     def write_config(self, settings):
+        lines = ["[basic]"] + ["%s=%s" % (key, value) for key, value in settings.items()]
+        for line in lines:
+            if len(line) > CONFIG_LINE_MAX:
+                raise AssertionError("configuration line too long for the reader (%d of at "
+                                     "most %d characters): %s"
+                                     % (len(line), CONFIG_LINE_MAX, line))
         with open(self.config, "w") as config:
-            config.write("[basic]\n")
-            for key, value in settings.items():
-                config.write("%s=%s\n" % (key, value))
+            config.write("".join(line + "\n" for line in lines))
 
     def start(self, *args, **popen_args):
         """Starts the binary with the arguments (the configuration path where "CONFIG" is
