@@ -12,8 +12,9 @@ DEADLINE = 30.0
 
 class RequestDeadlineTest(ServerTestCase):
     def test_deadline_cuts_a_slow_request_but_not_a_slow_answer(self):
-        # 512-byte buffers at 100 bytes per second: one buffer goes out about every second.
-        srv = self.running_server(max_packet_len=512, max_speed=100)
+        # 512-byte buffers at 100 bytes per second: one buffer goes out about every second. The
+        # throttle's debug lines fill the log fast; a large bound keeps the deadline's line in it.
+        srv = self.running_server(max_packet_len=512, max_speed=100, max_log_size=64 << 20)
         slow_body = bytes(range(256)) * 66
         srv.put("slow.bin", slow_body)
         srv.put("small", b"late")
