@@ -1,14 +1,10 @@
 # Flags and include paths shared by every piece of bare-metal code, on the chip and on the host.
 
+# The headers below every layer: types, return codes and the platform seam. Each layer's
+# library adds its own directory for the layers above it, so a header of a higher layer is
+# found only where the link names that layer.
 add_library(vanta_fw_headers INTERFACE)
-target_include_directories(vanta_fw_headers INTERFACE
-  ${CMAKE_SOURCE_DIR}/ssp/soc/inc
-  ${CMAKE_SOURCE_DIR}/ssp/soc/CSL
-  ${CMAKE_SOURCE_DIR}/ssp/soc/RTSL
-  ${CMAKE_SOURCE_DIR}/ssp/soc/MW
-  ${CMAKE_SOURCE_DIR}/comsvc/VantaSys
-  ${CMAKE_SOURCE_DIR}/peripheral/nand
-  ${CMAKE_SOURCE_DIR}/bsp/dorvik)
+target_include_directories(vanta_fw_headers INTERFACE ${CMAKE_SOURCE_DIR}/ssp/soc/inc)
 # VantaPortTarget.h, the part of the platform seam each target defines: inline instructions on
 # the chip, declarations of the model's functions on the host.
 if(VANTA_TARGET STREQUAL "chip")

@@ -17,7 +17,7 @@ PACKAGES=(
   libasio-dev libhttp-parser-dev libinih-dev
   libhttp-parser2.9:armhf libinih-dev:armhf
   qemu-user curl ffmpeg wrk nginx-light
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
 )
 
 missing=()

@@ -24,18 +24,6 @@ int VantaCSL_GicSetIntGroup(VANTA_INT_ID_e IntID, int IntGroup)
     return 0;
 }
 
-int VantaCSL_GicSetIntEnable(VANTA_INT_ID_e IntID)
-{
-    VantaReg_WriteData(&_pVantaGIC_DistReg->IntSetEnable[IntID / 32], 1U << (IntID % 32U));
-    return 0;
-}
-
-int VantaCSL_GicClearIntEnable(VANTA_INT_ID_e IntID)
-{
-    VantaReg_WriteData(&_pVantaGIC_DistReg->IntClearEnable[IntID / 32], 1U << (IntID % 32U));
-    return 0;
-}
-
 int VantaCSL_GicSetIntPriority(VANTA_INT_ID_e IntID, UINT32 Priority)
 {
     GicSetLineByte(_pVantaGIC_DistReg->IntPriority, IntID, Priority);

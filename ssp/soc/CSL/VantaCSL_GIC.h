@@ -85,11 +85,22 @@ extern VANTA_GIC_DISTRIBUTOR_REG_s* const _pVantaGIC_DistReg;
 extern VANTA_GIC_CPU_IF_REG_s* const _pVantaGIC_CpuIfReg;
 
 int VantaCSL_GicSetIntGroup(VANTA_INT_ID_e IntID, int IntGroup);
-int VantaCSL_GicSetIntEnable(VANTA_INT_ID_e IntID);
-int VantaCSL_GicClearIntEnable(VANTA_INT_ID_e IntID);
 int VantaCSL_GicSetIntPriority(VANTA_INT_ID_e IntID, UINT32 Priority);
 int VantaCSL_GicSetIntTargetCore(VANTA_INT_ID_e IntID, UINT32 CpuIdBitMask);
 int VantaCSL_GicSetIntConfig(VANTA_INT_ID_e IntID, VANTA_INT_SENSE_e IntSense);
+}
+
+// Single register accesses, inline so that on the chip each is one load or store, not a call.
+static inline int VantaCSL_GicSetIntEnable(VANTA_INT_ID_e IntID)
+{
+    VantaReg_WriteData(&_pVantaGIC_DistReg->IntSetEnable[IntID / 32], 1U << (IntID % 32U));
+    return 0;
+}
+
+static inline int VantaCSL_GicClearIntEnable(VANTA_INT_ID_e IntID)
+{
+    VantaReg_WriteData(&_pVantaGIC_DistReg->IntClearEnable[IntID / 32], 1U << (IntID % 32U));
+    return 0;
 }
 
 #endif

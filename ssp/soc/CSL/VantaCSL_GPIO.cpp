@@ -25,36 +25,6 @@ void VantaCSL_GpioEnable(UINT32 PinGroup)
     VantaReg_Write(&_pVantaGPIO_Reg[PinGroup]->Enable, Enable);
 }
 
-void VantaCSL_GpioSetAltFuncSel(UINT32 PinGroup, UINT32 Value)
-{
-    VantaReg_WriteData(&_pVantaGPIO_Reg[PinGroup]->PinAltFuncSel, Value);
-}
-
-void VantaCSL_GpioSetPinDirection(UINT32 PinGroup, UINT32 Direction)
-{
-    VantaReg_WriteData(&_pVantaGPIO_Reg[PinGroup]->PinDirection, Direction);
-}
-
-void VantaCSL_GpioSetPinMask(UINT32 PinGroup, UINT32 Mask)
-{
-    VantaReg_WriteData(&_pVantaGPIO_Reg[PinGroup]->PinMask, Mask);
-}
-
-void VantaCSL_GpioSetPinLevel(UINT32 PinGroup, UINT32 State)
-{
-    VantaReg_WriteData(&_pVantaGPIO_Reg[PinGroup]->PinLevel, State);
-}
-
-UINT32 VantaCSL_GpioGetIntStatus(UINT32 PinGroup)
-{
-    return VantaReg_ReadData(&_pVantaGPIO_Reg[PinGroup]->IntStatus);
-}
-
-void VantaCSL_GpioClearInt(UINT32 PinGroup, UINT32 PinBits)
-{
-    VantaReg_WriteData(&_pVantaGPIO_Reg[PinGroup]->IntClear, PinBits);
-}
-
 void VantaCSL_GpioSetPinGrpFunc(UINT32 PinGroup, const UINT32* pPinGroupFunc)
 {
     for (UINT32 Plane = 0; Plane < 3U; Plane++) {

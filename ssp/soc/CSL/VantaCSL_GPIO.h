@@ -104,17 +104,42 @@ extern VANTA_IO_MUX_REG_s* const _pVantaIOMUX_Reg;
 extern const UINTPTR _VantaGPIO_PhyCtrlRegsAddrTable[VANTA_GPIO_NUM_GROUP][VANTA_GPIO_NUM_PHY_CTRL_REG];
 
 void VantaCSL_GpioEnable(UINT32 PinGroup);
-void VantaCSL_GpioSetAltFuncSel(UINT32 PinGroup, UINT32 Value);
-void VantaCSL_GpioSetPinDirection(UINT32 PinGroup, UINT32 Direction);
-void VantaCSL_GpioSetPinMask(UINT32 PinGroup, UINT32 Mask);
-void VantaCSL_GpioSetPinLevel(UINT32 PinGroup, UINT32 State);
-UINT32 VantaCSL_GpioGetIntStatus(UINT32 PinGroup);
-void VantaCSL_GpioClearInt(UINT32 PinGroup, UINT32 PinBits);
 
 // The three function words into the multiplexer, then latched.
 void VantaCSL_GpioSetPinGrpFunc(UINT32 PinGroup, const UINT32* pPinGroupFunc);
 void VantaCSL_GpioSetPinGrpPullCtrl(UINT32 PinGroup, UINT32 PullEnable, UINT32 PullSelect);
 void VantaCSL_GpioSetPinGrpDriveStrength(UINT32 PinGroup, const UINT32* pPinGroupDriveStrength);
+}
+
+// Single register accesses, inline so that on the chip each is one load or store, not a call.
+static inline void VantaCSL_GpioSetAltFuncSel(UINT32 PinGroup, UINT32 Value)
+{
+    VantaReg_WriteData(&_pVantaGPIO_Reg[PinGroup]->PinAltFuncSel, Value);
+}
+
+static inline void VantaCSL_GpioSetPinDirection(UINT32 PinGroup, UINT32 Direction)
+{
+    VantaReg_WriteData(&_pVantaGPIO_Reg[PinGroup]->PinDirection, Direction);
+}
+
+static inline void VantaCSL_GpioSetPinMask(UINT32 PinGroup, UINT32 Mask)
+{
+    VantaReg_WriteData(&_pVantaGPIO_Reg[PinGroup]->PinMask, Mask);
+}
+
+static inline void VantaCSL_GpioSetPinLevel(UINT32 PinGroup, UINT32 State)
+{
+    VantaReg_WriteData(&_pVantaGPIO_Reg[PinGroup]->PinLevel, State);
+}
+
+static inline UINT32 VantaCSL_GpioGetIntStatus(UINT32 PinGroup)
+{
+    return VantaReg_ReadData(&_pVantaGPIO_Reg[PinGroup]->IntStatus);
+}
+
+static inline void VantaCSL_GpioClearInt(UINT32 PinGroup, UINT32 PinBits)
+{
+    VantaReg_WriteData(&_pVantaGPIO_Reg[PinGroup]->IntClear, PinBits);
 }
 
 #endif

@@ -141,11 +141,6 @@ void VantaCSL_NandEnableBCH(UINT32 BchBits)
     VantaReg_Write(&_pVantaFDMA_Reg->Chan0DsmCtrl, Dsm);
 }
 
-void VantaCSL_NandSetCtrl(UINT32 CtrlRegVal)
-{
-    VantaReg_WriteData(&_pVantaNAND_Reg->Ctrl, CtrlRegVal);
-}
-
 void VantaCSL_NandSetWriteProtect(UINT32 Enable)
 {
     VANTA_NAND_CTRL_REG_u Ctrl = VantaReg_Read(&_pVantaNAND_Reg->Ctrl);

@@ -194,11 +194,16 @@ void VantaCSL_NandWaitCmdDone(void);
 void VantaCSL_NandSetTiming(const VANTA_NAND_TIMING_CTRL_s* pTiming);
 void VantaCSL_NandEnableBCH(UINT32 BchBits);
 void VantaCSL_NandClearCmdDone(void);
-void VantaCSL_NandSetCtrl(UINT32 CtrlRegVal);
 void VantaCSL_NandSetWriteProtect(UINT32 Enable);
 void VantaCSL_NandSetSpare2x(void);
 void VantaCSL_NandSetReadCmdWords(UINT8 CmdWord1, UINT8 CmdWord2);
 void VantaCSL_NandSetProgCmdWords(UINT8 CmdWord1, UINT8 CmdWord2);
+}
+
+// Single register accesses, inline so that on the chip each is one load or store, not a call.
+static inline void VantaCSL_NandSetCtrl(UINT32 CtrlRegVal)
+{
+    VantaReg_WriteData(&_pVantaNAND_Reg->Ctrl, CtrlRegVal);
 }
 
 #endif

@@ -39,12 +39,6 @@ int VantaCSL_NorSetClkDivider(UINT32 Divider)
     return 0;
 }
 
-int VantaCSL_NorSetFlowControl(UINT32 Word)
-{
-    VantaReg_WriteData(&pVantaNOR_Reg->FlowControl, Word);
-    return 0;
-}
-
 int VantaCSL_NorSetRefClkSelect(UINT32 ClkSrc)
 {
     UINT32 Word = VantaReg_ReadData(&_pVantaRCT_Reg->Spi2RefClkSelect);

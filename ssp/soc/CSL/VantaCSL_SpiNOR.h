@@ -147,9 +147,15 @@ int VantaCSL_NorReset(UINT8 CmdIndex);
 // Waits (without a time-out) until the transfer has reached its data length, then clears that.
 int VantaCSL_NorWaitInt(void);
 int VantaCSL_NorSetClkDivider(UINT32 Divider);       // FlowControl ClkDivider
-int VantaCSL_NorSetFlowControl(UINT32 Word);
 int VantaCSL_NorSetRefClkSelect(UINT32 ClkSrc);      // Spi2RefClkSelect bits 0-1
 int VantaCSL_NorSetRefClkDivider(UINT32 Divider);    // Spi2ClkDivider bits 0-23
+}
+
+// Single register accesses, inline so that on the chip each is one load or store, not a call.
+static inline int VantaCSL_NorSetFlowControl(UINT32 Word)
+{
+    VantaReg_WriteData(&pVantaNOR_Reg->FlowControl, Word);
+    return 0;
 }
 
 #endif

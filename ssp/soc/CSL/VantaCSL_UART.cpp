@@ -51,11 +51,6 @@ void VantaCSL_UartSetFlowCtrl(VANTA_UART_REG_s* pUartReg, VANTA_UART_FLOW_CTRL_e
     VantaReg_Write(&pUartReg->ModemCtrl, ModemCtrl);
 }
 
-void VantaCSL_UartSetIrqEnable(VANTA_UART_REG_s* pUartReg, UINT32 Value)
-{
-    VantaReg_WriteData(&pUartReg->IrqEnable, Value);
-}
-
 void VantaCSL_UartDisableTxBufEmptyIrq(VANTA_UART_REG_s* pUartReg)
 {
     VANTA_UART_IRQ_ENABLE_REG_u IrqEnable = VantaReg_Read(&pUartReg->IrqEnable);
@@ -63,61 +58,9 @@ void VantaCSL_UartDisableTxBufEmptyIrq(VANTA_UART_REG_s* pUartReg)
     VantaReg_Write(&pUartReg->IrqEnable, IrqEnable);
 }
 
-UINT32 VantaCSL_UartGetIrqID(VANTA_UART_REG_s* pUartReg)
-{
-    return VantaReg_Read(&pUartReg->IrqID).Bits.IrqID;
-}
-
-void VantaCSL_UartSetFifoCtrl(VANTA_UART_REG_s* pUartReg, UINT32 Value)
-{
-    VantaReg_WriteData(&pUartReg->FifoCtrl, Value);
-}
-
-void VantaCSL_UartSetLineCtrl(VANTA_UART_REG_s* pUartReg, UINT32 Value)
-{
-    VantaReg_WriteData(&pUartReg->LineCtrl, Value);
-}
-
-void VantaCSL_UartSetDmaCtrl(VANTA_UART_REG_s* pUartReg, UINT32 Value)
-{
-    VantaReg_WriteData(&pUartReg->DmaCtrl, Value);
-}
-
 void VantaCSL_UartDisableRxDma(VANTA_UART_REG_s* pUartReg)
 {
     VANTA_UART_DMA_CTRL_REG_u DmaCtrl = VantaReg_Read(&pUartReg->DmaCtrl);
     DmaCtrl.Bits.RxEnable = 0;
     VantaReg_Write(&pUartReg->DmaCtrl, DmaCtrl);
-}
-
-UINT32 VantaCSL_UartGetLineStatus(VANTA_UART_REG_s* pUartReg)
-{
-    return VantaReg_ReadData(&pUartReg->LineStatus);
-}
-
-UINT32 VantaCSL_UartGetModemStatus(VANTA_UART_REG_s* pUartReg)
-{
-    return VantaReg_ReadData(&pUartReg->ModemStatus);
-}
-
-UINT32 VantaCSL_UartGetStatus(VANTA_UART_REG_s* pUartReg)
-{
-    return VantaReg_ReadData(&pUartReg->Status);
-}
-
-int VantaCSL_UartTxFifoNotFull(VANTA_UART_REG_s* pUartReg)
-{
-    return VantaReg_Read(&pUartReg->Status).Bits.TxFifoNotFull;
-}
-
-UINT8 VantaCSL_UartReadByte(VANTA_UART_REG_s* pUartReg)
-{
-    return static_cast<UINT8>(VantaReg_Read(&pUartReg->DataBuf).Bits.DataByte);
-}
-
-void VantaCSL_UartWriteByte(VANTA_UART_REG_s* pUartReg, UINT8 Byte)
-{
-    VANTA_UART_DATA_BUF_REG_u DataBuf = {};
-    DataBuf.Bits.DataByte = Byte;
-    VantaReg_Write(&pUartReg->DataBuf, DataBuf);
 }

@@ -220,19 +220,66 @@ void VantaCSL_UartSetDivider(VANTA_UART_REG_s* pUartReg, UINT32 Value);
 // Hardware: auto flow control and RTS; software: RTS only; none (or unknown): neither.
 void VantaCSL_UartSetFlowCtrl(VANTA_UART_REG_s* pUartReg, VANTA_UART_FLOW_CTRL_e FlowCtrl);
 
-void VantaCSL_UartSetIrqEnable(VANTA_UART_REG_s* pUartReg, UINT32 Value);
 void VantaCSL_UartDisableTxBufEmptyIrq(VANTA_UART_REG_s* pUartReg);
-UINT32 VantaCSL_UartGetIrqID(VANTA_UART_REG_s* pUartReg);
-void VantaCSL_UartSetFifoCtrl(VANTA_UART_REG_s* pUartReg, UINT32 Value);
-void VantaCSL_UartSetLineCtrl(VANTA_UART_REG_s* pUartReg, UINT32 Value);
-void VantaCSL_UartSetDmaCtrl(VANTA_UART_REG_s* pUartReg, UINT32 Value);
 void VantaCSL_UartDisableRxDma(VANTA_UART_REG_s* pUartReg);
-UINT32 VantaCSL_UartGetLineStatus(VANTA_UART_REG_s* pUartReg);
-UINT32 VantaCSL_UartGetModemStatus(VANTA_UART_REG_s* pUartReg);
-UINT32 VantaCSL_UartGetStatus(VANTA_UART_REG_s* pUartReg);
-int VantaCSL_UartTxFifoNotFull(VANTA_UART_REG_s* pUartReg);
-UINT8 VantaCSL_UartReadByte(VANTA_UART_REG_s* pUartReg);
-void VantaCSL_UartWriteByte(VANTA_UART_REG_s* pUartReg, UINT8 Byte);
+}
+
+// Single register accesses, inline so that on the chip each is one load or store, not a call.
+static inline void VantaCSL_UartSetIrqEnable(VANTA_UART_REG_s* pUartReg, UINT32 Value)
+{
+    VantaReg_WriteData(&pUartReg->IrqEnable, Value);
+}
+
+static inline UINT32 VantaCSL_UartGetIrqID(VANTA_UART_REG_s* pUartReg)
+{
+    return VantaReg_Read(&pUartReg->IrqID).Bits.IrqID;
+}
+
+static inline void VantaCSL_UartSetFifoCtrl(VANTA_UART_REG_s* pUartReg, UINT32 Value)
+{
+    VantaReg_WriteData(&pUartReg->FifoCtrl, Value);
+}
+
+static inline void VantaCSL_UartSetLineCtrl(VANTA_UART_REG_s* pUartReg, UINT32 Value)
+{
+    VantaReg_WriteData(&pUartReg->LineCtrl, Value);
+}
+
+static inline void VantaCSL_UartSetDmaCtrl(VANTA_UART_REG_s* pUartReg, UINT32 Value)
+{
+    VantaReg_WriteData(&pUartReg->DmaCtrl, Value);
+}
+
+static inline UINT32 VantaCSL_UartGetLineStatus(VANTA_UART_REG_s* pUartReg)
+{
+    return VantaReg_ReadData(&pUartReg->LineStatus);
+}
+
+static inline UINT32 VantaCSL_UartGetModemStatus(VANTA_UART_REG_s* pUartReg)
+{
+    return VantaReg_ReadData(&pUartReg->ModemStatus);
+}
+
+static inline UINT32 VantaCSL_UartGetStatus(VANTA_UART_REG_s* pUartReg)
+{
+    return VantaReg_ReadData(&pUartReg->Status);
+}
+
+static inline int VantaCSL_UartTxFifoNotFull(VANTA_UART_REG_s* pUartReg)
+{
+    return VantaReg_Read(&pUartReg->Status).Bits.TxFifoNotFull;
+}
+
+static inline UINT8 VantaCSL_UartReadByte(VANTA_UART_REG_s* pUartReg)
+{
+    return static_cast<UINT8>(VantaReg_Read(&pUartReg->DataBuf).Bits.DataByte);
+}
+
+static inline void VantaCSL_UartWriteByte(VANTA_UART_REG_s* pUartReg, UINT8 Byte)
+{
+    VANTA_UART_DATA_BUF_REG_u DataBuf = {};
+    DataBuf.Bits.DataByte = Byte;
+    VantaReg_Write(&pUartReg->DataBuf, DataBuf);
 }
 
 #endif
