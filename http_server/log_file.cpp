@@ -1,15 +1,18 @@
 #include "log_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string_view>
 #include <vector>
 
+#include "file_open.h"
 #include "log.h"
-#include "misc.h"
 
 namespace {
 
@@ -38,22 +41,40 @@ void LogFile::start(const std::string& logpath, int64_t max_size) {
   // The configuration refuses a negative bound; here it is taken as 0.
   max_size_ = std::max<int64_t>(max_size, 0);
   path_ = logpath + "/" + "httpd.log";
-  file_.reset(std::fopen(path_.c_str(), "a+b"));
-  if (!file_) {
+  struct stat status;
+  const int fd = open_file(path_, FileAccess::append, status);
+  if (fd < 0) {
+    // A link or a special file at the name is neither written nor read.
+    if (errno == ELOOP) {
+      std::fprintf(stderr, "httpd.log is a link, running without the log file: %s\n",
+                   path_.c_str());
+    } else if (errno == EISDIR || errno == kNotRegularFile) {
+      std::fprintf(stderr, "httpd.log is not a regular file, running without the log file: %s\n",
+                   path_.c_str());
+    }
+    std::printf("open log failed: %s\n", path_.c_str());
+    return;
+  }
+  if (!adopt(fd)) {
     std::printf("open log failed: %s\n", path_.c_str());
     return;
   }
   std::printf("LogFile::start: %s\n", logpath.c_str());
-  struct stat status;
-  if (fstat(fileno(file_.get()), &status) != 0) {
-    file_.reset();
-    return;
-  }
   size_ = static_cast<int64_t>(status.st_size);
   if (!try_clean_old()) {
     std::puts("LogFile::try_clean_old failed");
     file_.reset();
   }
+}
+
+bool LogFile::adopt(int fd) {
+  FILE* file = ::fdopen(fd, "a+b");
+  if (file == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  file_.reset(file);
+  return true;
 }
 
 void LogFile::write(const char* level_name, const std::string& text) {
@@ -85,12 +106,18 @@ bool LogFile::try_clean_old() {
   }
   const std::size_t cut = find_cut(std::string_view(kept.data(), kept.size()));
 
-  // The kept part becomes a new file under the same name; the old file stays open until the
-  // new one is, and a failed write leaves the old one in place.
+  // The kept part becomes a new file under the same name, and the new file's descriptor the
+  // log file; a failed write leaves the old one in place. Without a free descriptor the trim
+  // waits for the next record: the file grows past its bound meanwhile, but stays the log.
   const std::size_t length = kept.size() - cut;
-  if (save_file(path_, kept.data() + cut, length) != 0) return false;
-  file_.reset(std::fopen(path_.c_str(), "a+b"));
-  if (!file_) return false;
+  const int fd = replace_file(path_, kept.data() + cut, length);
+  if (fd < 0) {
+    const int error = errno;
+    if (error != EMFILE && error != ENFILE) return false;
+    std::printf("LogFile::try_clean_old postponed: %s\n", std::strerror(error));
+    return true;
+  }
+  if (!adopt(fd)) return false;
   size_ = static_cast<int64_t>(length);
   return true;
 }

@@ -1,7 +1,8 @@
 // The size-bounded log file httpd.log. When the file reaches its bound it is cut down to the
 // newer half, beginning after the first start banner in that half when there is one, else at
 // the first line start. The cut file replaces the old one by a rename, so a reader that has
-// the old one open keeps reading it whole.
+// the old one open keeps reading it whole. A link or a special file at the name is never
+// written or read: the server then runs without the log file.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,8 @@ class LogFile {
   void write(const char* level_name, const std::string& text);
 
   // Trims the file when it has reached its bound; false when the trim failed, which leaves
-  // the object without a usable file.
+  // the object without a usable file. A trim that finds no free descriptor is postponed to
+  // the next record and keeps the current file (true).
   bool try_clean_old();
 
   // Logs an empty line (the file's last record when this is the current log file) and closes.
@@ -37,6 +39,9 @@ class LogFile {
   };
 
   void start(const std::string& logpath, int64_t max_size);
+  // Makes the open descriptor fd the log file (closing the previous one); false, with fd
+  // closed, when no stream can be made on it.
+  bool adopt(int fd);
 
   std::string path_;
   std::unique_ptr<FILE, FileCloser> file_;

@@ -1,9 +1,7 @@
 #include "misc.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -49,32 +47,4 @@ void change_limit() {
   } else {
     LOG(LOG_INFO, "setrlimit success: ", from, " to ", to);
   }
-}
-
-namespace {
-
-bool write_all(int fd, const char* data, size_t len) {
-  while (len > 0) {
-    const ssize_t n = ::write(fd, data, len);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    len -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
-int save_file(const std::string& path, const void* data, size_t len) {
-  const std::string temporary = path + ".tmp";
-  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return -1;
-  const int fd =
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
-  bool written = write_all(fd, static_cast<const char*>(data), len);
-  written = ::close(fd) == 0 && written;
-  if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return 0;
-  ::unlink(temporary.c_str());
-  return -1;
 }

@@ -1,18 +1,18 @@
 #include "mp4_thumb.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include "file_open.h"
 
 int thumb_seq = 0;
 
 namespace {
-
-using File = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
 
 // One box found by the walk: where its payload starts and where it ends (never past its
 // parent).
@@ -21,21 +21,41 @@ struct Box {
   uint64_t end;
 };
 
+// The open recording and how many more box headers the walk may read in it.
+struct Walk {
+  int fd;
+  int boxes_left;
+};
+
 uint64_t big_endian(const unsigned char* bytes, int count) {
   uint64_t value = 0;
   for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
   return value;
 }
 
+// Reads up to len bytes at offset; the count read, short only at the end of the file.
+size_t read_at(int fd, unsigned char* data, size_t len, uint64_t offset) {
+  size_t done = 0;
+  while (done < len) {
+    const ssize_t n = ::pread(fd, data + done, len - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
 // Looks for the first box of type among the boxes laid end to end in [begin, end). A box is
 // looked at only when bytes follow its 8-byte header inside the range. A size of 0, a size
 // smaller than the box header, or one that reaches past end ends the walk of this level;
-// a size of 1 announces the 64-bit size behind the type.
-bool find_box(std::FILE* file, uint64_t begin, uint64_t end, const char* type, Box& box) {
+// a size of 1 announces the 64-bit size behind the type. Each header read counts against
+// the walk's bound; the bound reached ends the walk.
+bool find_box(Walk& walk, uint64_t begin, uint64_t end, const char* type, Box& box) {
   for (uint64_t pos = begin; pos + 8 < end;) {
+    if (walk.boxes_left == 0) return false;
+    --walk.boxes_left;
     unsigned char header[16];
-    if (fseeko(file, static_cast<off_t>(pos), SEEK_SET) != 0) return false;
-    size_t got = std::fread(header, 1, sizeof header, file);
+    const size_t got = read_at(walk.fd, header, sizeof header, pos);
     if (got < 8) return false;
     uint64_t size = big_endian(header, 4);
     uint64_t header_size = 8;
@@ -56,11 +76,6 @@ bool find_box(std::FILE* file, uint64_t begin, uint64_t end, const char* type, B
   return false;
 }
 
-bool file_exists(const std::string& path) {
-  struct stat status;
-  return ::stat(path.c_str(), &status) == 0;
-}
-
 bool ends_with_icase(const std::string& text, std::string_view lower) {
   return text.size() >= lower.size() &&
          StringSpan{text.data() + text.size() - lower.size(), static_cast<uint32_t>(lower.size())}
@@ -71,20 +86,23 @@ bool ends_with_icase(const std::string& text, std::string_view lower) {
 
 int read_cust_box(const std::string& path, CustArea& area, size_t& bytes_read) {
   bytes_read = 0;
-  File file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return -1;
-  if (fseeko(file.get(), 0, SEEK_END) != 0) return -1;
-  off_t file_size = ftello(file.get());
-  if (file_size < 0) return -1;
-
+  struct stat status;
+  Walk walk{open_file(path, FileAccess::read, status), kMaxBoxesVisited};
+  if (walk.fd < 0) return -1;
+  const uint64_t file_size = static_cast<uint64_t>(status.st_size);
   Box moov, udta, cust;
-  if (!find_box(file.get(), 0, static_cast<uint64_t>(file_size), "moov", moov) ||
-      !find_box(file.get(), moov.payload, moov.end, "udta", udta) ||
-      !find_box(file.get(), udta.payload, udta.end, "CUST", cust)) {
-    return -1;
-  }
-  if (fseeko(file.get(), static_cast<off_t>(cust.payload), SEEK_SET) != 0) return -1;
-  bytes_read = std::fread(area.data(), 1, area.size(), file.get());
+  const bool found = find_box(walk, 0, file_size, "moov", moov) &&
+                     find_box(walk, moov.payload, moov.end, "udta", udta) &&
+                     find_box(walk, udta.payload, udta.end, "CUST", cust);
+  if (found) bytes_read = read_at(walk.fd, area.data(), area.size(), cust.payload);
+  ::close(walk.fd);
+  return found ? 0 : -1;
+}
+
+int save_file(const std::string& path, const void* data, size_t len) {
+  const int fd = replace_file(path, data, len);
+  if (fd < 0) return -1;
+  ::close(fd);
   return 0;
 }
 
@@ -111,13 +129,15 @@ std::string apply_thumbnail_rules(const std::string& root_dir, const std::string
   if (query.iequals("fmt=thumb")) {
     bool recording =
         ends_with_icase(mapped_path, "aa.mp4") || ends_with_icase(mapped_path, "ab.mp4");
-    if (recording && file_exists(mapped_path)) return make_thumbnail(root_dir, mapped_path);
+    if (recording && regular_file_exists(mapped_path)) {
+      return make_thumbnail(root_dir, mapped_path);
+    }
     return mapped_path;
   }
   size_t picture = mapped_path.find("AT.JPG");
-  if (picture == std::string::npos || file_exists(mapped_path)) return mapped_path;
+  if (picture == std::string::npos || regular_file_exists(mapped_path)) return mapped_path;
   std::string recording = mapped_path;
   recording.replace(picture, 6, "AA.MP4");
-  if (file_exists(recording)) return make_thumbnail(root_dir, recording);
+  if (regular_file_exists(recording)) return make_thumbnail(root_dir, recording);
   return recording;
 }

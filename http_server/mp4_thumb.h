@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <string>
 
-#include "misc.h"
 #include "request_parser.h"
 
 // Bytes read from the start of the CUST payload: 32 bytes of box data (the JPEG length is the
@@ -18,13 +17,22 @@ using CustArea = std::array<unsigned char, kCustAreaSize>;
 
 inline constexpr int kThumbSlots = 50;
 
+// Most box headers one thumbnail read looks at, over all levels: a camera recording needs
+// about a dozen; a file of many tiny boxes gets the placeholder instead of a long walk.
+inline constexpr int kMaxBoxesVisited = 256;
+
 // Slot of the latest thumbnail, 0 to 49; 0 at start, so the first one is written to slot 01.
 extern int thumb_seq;
 
-// Walks the boxes of an MP4 file to moov -> udta -> CUST and reads up to kCustAreaSize bytes
-// from the start of the CUST payload into area (fewer when the file ends first); bytes_read
-// tells how many. Returns 0 on success, -1 when the file cannot be read or lacks a box.
+// Walks the boxes of an MP4 file to moov -> udta -> CUST, reading at most kMaxBoxesVisited
+// box headers, and reads up to kCustAreaSize bytes from the start of the CUST payload into
+// area (fewer when the file ends first); bytes_read tells how many. Returns 0 on success, -1
+// when the file is not a regular file that opens, lacks a box, or has more boxes before it.
 int read_cust_box(const std::string& path, CustArea& area, size_t& bytes_read);
+
+// Writes len bytes as the whole file path, replacing it (a link at path included) by a
+// rename; 0, or -1 when the file cannot be written (then path is left as it was).
+int save_file(const std::string& path, const void* data, size_t len);
 
 // Writes the recording's thumbnail into the next slot file root_dir/tmp/thumb/NN.jpg and
 // returns its path; returns root_dir/tmp/thumb/corrupted_file.jpg when the recording has

@@ -3,14 +3,13 @@
 
 #include "request_handler.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "config.h"
+#include "file_open.h"
 #include "log.h"
 #include "mp4_thumb.h"
 #include "response.h"
@@ -54,24 +53,22 @@ Piece RequestHandler::serve_path(const ParseRequestResult& result, std::string p
   // Thumbnails and the log are sent through the Buffer; every other file with sendfile.
   const bool pooled = served != path || path == current_log_path();
 
-  // A link as the last component is not followed: served files are the root's own. The one
-  // status query is made on the open file.
-  const int fd = ::open(served.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat status;
-  int status_error = fd >= 0 && ::fstat(fd, &status) == 0 ? 0 : errno;
+  const int fd = open_file(served, FileAccess::read, status);
+  int status_error = fd >= 0 ? 0 : errno;
   if (status_error == 0 && status.st_size > kMaxServedSize) status_error = EOVERFLOW;
   const auto refuse = [fd, this, head](const char* status_line, const char* page,
                                        const char* extra_line = nullptr) {
     if (fd >= 0) ::close(fd);
     return reply_.page(status_line, page, head, extra_line);
   };
+  if (status_error == EISDIR) {
+    LOG_AS(LOG_WARN, handler, "do not support dir list");
+    return refuse(http_status::not_implemented, error_page::not_implemented);
+  }
   if (status_error != 0) {
     LOG_AS(LOG_WARN, handler, "can not find: ", served, ", error", std::strerror(status_error));
     return refuse(http_status::not_found, error_page::not_found);
-  }
-  if (S_ISDIR(status.st_mode)) {
-    LOG_AS(LOG_WARN, handler, "do not support dir list");
-    return refuse(http_status::not_implemented, error_page::not_implemented);
   }
   reply_.file_size_ = static_cast<uint32_t>(status.st_size);
 

@@ -2,23 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "log.h"
+#include "temp_files.h"
 
 namespace {
 
 class LogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/http_log_file_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = make_temp_dir("http_log_file");
+    ASSERT_FALSE(dir_.empty());
     file_ = dir_ + "/httpd.log";
     g_log_level = LOG_SILENT;  // the stop line of a LogFile goes to the current log only
   }
@@ -27,13 +34,8 @@ class LogFileTest : public ::testing::Test {
     ASSERT_EQ(system(("rm -rf " + dir_).c_str()), 0);
   }
 
-  std::string contents() const {
-    std::ifstream in(file_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  void put(const std::string& text) const { std::ofstream(file_, std::ios::binary) << text; }
+  std::string contents() const { return read_file(file_); }
+  void put(const std::string& text) const { write_file(file_, text); }
 
   std::string dir_;
   std::string file_;
@@ -167,6 +169,101 @@ TEST_F(LogFileTest, ZeroBoundEmptiesTheFileAfterEveryRecord) {
   LogFile log(dir_, 0);
   log.write("LOG_INFO", "line\n");
   EXPECT_EQ(contents(), "");
+}
+
+// httpd.log as a link (to a small file, to one over the bound, to nothing) or as a FIFO is
+// never written or read: the target keeps its bytes, no file is made, and standard error says
+// why.
+TEST_F(LogFileTest, LinkOrSpecialFileAtTheNameIsNeverUsed) {
+  const std::string target = dir_ + "/target";
+  struct Case {
+    const char* name;
+    std::string target_bytes;  // empty: the link points at nothing
+    bool fifo;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"link to a small file", "target line\n", false, "httpd.log is a link"},
+      {"link to a file over the bound", std::string(3000, 't') + "\n" + kStartFlagLog + "\nx\n",
+       false, "httpd.log is a link"},
+      {"dangling link", "", false, "httpd.log is a link"},
+      {"FIFO", "", true, "httpd.log is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(file_.c_str());
+    std::remove(target.c_str());
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(file_.c_str(), 0644), 0);
+    } else {
+      if (!c.target_bytes.empty()) write_file(target, c.target_bytes);
+      ASSERT_EQ(symlink(target.c_str(), file_.c_str()), 0);
+    }
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+      LogFile log(dir_, 1000);
+      log.write("LOG_INFO", "a record\n");
+      EXPECT_EQ(log.path(), file_);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "open log failed: " + file_ + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(c.reason) + ", running without the log file: " + file_ + "\n");
+    struct stat status;
+    ASSERT_EQ(lstat(file_.c_str(), &status), 0);
+    EXPECT_EQ(S_ISLNK(status.st_mode), !c.fifo);
+    EXPECT_EQ(read_file(target), c.target_bytes);
+    EXPECT_EQ(access((file_ + ".tmp").c_str(), F_OK), -1);
+  }
+}
+
+// Descriptors of the process used up, down to the soft limit, until the object is destroyed.
+class DescriptorShortage {
+ public:
+  DescriptorShortage() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    struct rlimit low = saved_;
+    low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, 256);
+    setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd; (fd = dup(STDIN_FILENO)) >= 0;) taken_.push_back(fd);
+    EXPECT_EQ(errno, EMFILE);
+  }
+  ~DescriptorShortage() { end(); }
+  void end() {
+    for (int fd : taken_) close(fd);
+    taken_.clear();
+    setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+
+ private:
+  struct rlimit saved_ {};
+  std::vector<int> taken_;
+};
+
+// A trim that finds no free descriptor keeps the current file, which goes on taking records
+// past its bound; the next record after the shortage trims it.
+TEST_F(LogFileTest, TrimWithoutAFreeDescriptorKeepsTheFileAndIsTriedAgain) {
+  LogFile log(dir_, 1000);
+  log.write("LOG_INFO", std::string(400, 'a') + "\n");
+  testing::internal::CaptureStdout();
+  {
+    DescriptorShortage shortage;
+    log.write("LOG_INFO", std::string(600, 'b') + "\n");  // reaches the bound
+    log.write("LOG_INFO", "during the shortage\n");  // over the bound: trim postponed
+    shortage.end();
+  }
+  const std::string during = testing::internal::GetCapturedStdout();
+  EXPECT_NE(during.find("LogFile::try_clean_old postponed: Too many open files\n"),
+            std::string::npos)
+      << during;
+  EXPECT_EQ(during.find("failed2"), std::string::npos) << during;
+  EXPECT_GT(contents().size(), 1000u);
+  EXPECT_NE(contents().find("during the shortage"), std::string::npos);
+
+  log.write("LOG_INFO", "after the shortage\n");
+  EXPECT_LT(contents().size(), 1000u);
+  EXPECT_NE(contents().find("during the shortage\n\n"), std::string::npos);
+  EXPECT_NE(contents().find("after the shortage\n\n"), std::string::npos);
 }
 
 TEST_F(LogFileTest, StartLogMakesTheCurrentLogFileAndWritesTheBanner) {

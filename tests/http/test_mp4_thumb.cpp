@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "mp4_thumb.h"
+#include "temp_files.h"
 
 namespace fs = std::filesystem;
 
@@ -61,22 +63,12 @@ std::string recording(const std::string& picture) {
          box("moov", box("mvhd", std::string(100, 'h')) + box("udta", cust(picture)));
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // A served root directory with tmp/thumb and its placeholder picture.
 class Mp4Root : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "mp4_thumb_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    root = make_temp_dir("mp4_thumb");
+    ASSERT_FALSE(root.empty());
     fs::create_directories(root + "/tmp/thumb");
     write_file(placeholder(), "placeholder");
     thumb_seq = 0;
@@ -175,11 +167,35 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"TruncatedLargeSizeHeader", be32(1) + "moov" + "1234", false, {}, 0}),
     [](const testing::TestParamInfo<BoxCase>& test) { return test.param.name; });
 
-TEST_F(Mp4Root, MissingFileIsNotRead) {
+// Only a regular file is read: a link to a recording and a FIFO (which must not block) are
+// refused like a missing file.
+TEST_F(Mp4Root, OnlyARegularFileIsRead) {
+  fs::create_symlink(file("clipAA.MP4", recording(kPicture)), root + "/linkAA.MP4");
+  ASSERT_EQ(mkfifo((root + "/fifoAA.MP4").c_str(), 0644), 0);
+  for (const char* name : {"/none.mp4", "", "/linkAA.MP4", "/fifoAA.MP4"}) {
+    CustArea area;
+    size_t bytes_read = 0;
+    EXPECT_EQ(read_cust_box(root + name, area, bytes_read), -1) << name;
+    EXPECT_EQ(make_thumbnail(root, root + name), placeholder()) << name;
+  }
+  EXPECT_EQ(thumb_seq, 0);
+}
+
+// The walk reads at most kMaxBoxesVisited box headers over all levels (moov, udta and CUST
+// count): a thumbnail found within the bound is served, one more box before it is not.
+TEST_F(Mp4Root, BoxWalkEndsAtItsBound) {
+  const auto behind_boxes = [](int count) {
+    std::string fillers;
+    for (int i = 0; i < count; ++i) fillers += box("free", "");
+    return fillers + box("moov", box("udta", cust(kPicture)));
+  };
   CustArea area;
   size_t bytes_read = 0;
-  EXPECT_EQ(read_cust_box(root + "/none.mp4", area, bytes_read), -1);
-  EXPECT_EQ(read_cust_box(root, area, bytes_read), -1);
+  EXPECT_EQ(read_cust_box(file("aAA.MP4", behind_boxes(kMaxBoxesVisited - 3)), area, bytes_read),
+            0);
+  EXPECT_EQ(read_cust_box(file("bAA.MP4", behind_boxes(kMaxBoxesVisited - 2)), area, bytes_read),
+            -1);
+  EXPECT_EQ(make_thumbnail(root, file("cAA.MP4", behind_boxes(100000))), placeholder());
 }
 
 TEST_F(Mp4Root, ThumbnailGoesToTheNextSlot) {
@@ -304,6 +320,8 @@ TEST_F(Mp4Root, ThumbnailRules) {
   file("brokenAA.MP4", box("mdat", "x"));
   file("photo.jpg", "jpeg");
   file("keptAT.JPG", "jpeg");
+  fs::create_symlink(root + "/clipAA.MP4", root + "/linkAA.MP4");
+  ASSERT_EQ(mkfifo((root + "/fifoAA.MP4").c_str(), 0644), 0);
   const std::string thumbnail = slot("01");
 
   struct Case {
@@ -329,6 +347,11 @@ TEST_F(Mp4Root, ThumbnailRules) {
       {"/noneAT.JPG", "", root + "/noneAA.MP4"},
       {"/clipat.jpg", "", root + "/clipat.jpg"},
       {"/clipAA.MP4", "", root + "/clipAA.MP4"},
+      // a recording that is a link or a FIFO counts as missing
+      {"/linkAA.MP4", "fmt=thumb", root + "/linkAA.MP4"},
+      {"/linkAT.JPG", "", root + "/linkAA.MP4"},
+      {"/fifoAA.MP4", "fmt=thumb", root + "/fifoAA.MP4"},
+      {"/fifoAT.JPG", "", root + "/fifoAA.MP4"},
   };
   for (const Case& c : table) {
     thumb_seq = 0;
