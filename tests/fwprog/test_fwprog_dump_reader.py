@@ -73,8 +73,8 @@ class DumpReader(unittest.TestCase):
         dtb = self.payload.bodies["dtb"]
         self.assertEqual(info["device_tree"], {"block": 427, "state": "ok", "version": 17, "size": len(dtb),
                                                "crc": zlib.crc32(dtb)})
-        # Without the packed image the updater's entry has no CRC to compare with: it is shown.
-        self.assertEqual(partition(self.ws.dump_info(), "pba")["data"], "no-crc")
+        # The updater's entry keeps its CRC: the packed image is not needed to check it.
+        self.assertEqual(partition(self.ws.dump_info(), "pba")["data"], "ok")
 
     def test_inconsistent_tables_are_flagged(self):
         cases = [  # label, crafting, a problem the reader names

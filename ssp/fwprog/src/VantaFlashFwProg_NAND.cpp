@@ -121,6 +121,7 @@ int ProgramFwUpdater(UINT8* pImage)
     }
     pEntry->ActualByteSize = Header.ImgLen;
     pEntry->RamLoadAddr = Header.MemAddr;
+    pEntry->ImageCRC32 = Header.Crc32;  // the bootloader enters the updater only when its bytes match
     Rc = AfterTableWrite(Rc, VantaRTSL_NandWriteSysPartitionTable(NULL));
     VantaRTSL_UartPrintf("fw_update len is:%u\n\r\n", Header.ImgLen);
     return Rc;
@@ -234,7 +235,11 @@ int VantaFwProg_ProgramDeviceTreeOnly(void)
 
 void VantaFlashFwProg_SetPloadInfo(void)
 {
-    VANTA_PLOAD_PARTITION_s* pInfo = &_pVantaRTSL_NandUserPartTable->PloadInfo;
+    VantaFlashFwProg_FillPloadInfo(&_pVantaRTSL_NandUserPartTable->PloadInfo);
+}
+
+void VantaFlashFwProg_FillPloadInfo(VANTA_PLOAD_PARTITION_s* pInfo)
+{
     const UINT32* const RoBase[6] = {&Region0RoBase, &Region1RoBase, &Region2RoBase,
                                      &Region3RoBase, &Region4RoBase, &Region5RoBase};
     const UINT32* const RoLength[6] = {&Region0RoLength, &Region1RoLength, &Region2RoLength,
