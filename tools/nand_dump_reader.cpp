@@ -2,7 +2,8 @@
 // 64 spare bytes) straight from the file and shows what the firmware left on it: the system
 // and user partition tables with their CRC checks, the bad block table's two copies and its
 // bad blocks, the factory marks, every partition's place and stored image (whose CRC-32 is
-// checked against the table), and the device tree in the kernel partition's last block.
+// checked against the table), and the device tree in the kernel partition's last block (whose
+// whole block is checked against the CRC-32 that the kernel entry's ProgramStatus word records).
 // The tables are checked for consistency: spans inside the device, not overlapping each other
 // or the table and bad block table blocks, no unwritten (0xFFFFFFFF) block counts or image
 // sizes, the user table's block inside the device.
@@ -11,8 +12,8 @@
 //
 // --image gives a packed image (header and body) that the dump should hold for KEY (bst bld
 // pba atf sys dsp rom lnx rfs, or dtb for the device tree): its length and CRC-32 are checked
-// against what is stored. This is how the firmware updater's data, whose entry keeps no CRC,
-// and the device tree's are checked byte for byte.
+// against what is stored, as a second reading beside the CRCs the tables record (entries
+// written before the tables recorded them, with 0xFFFFFFFF, are checked this way only).
 //
 // Exit status: 0 when every check passes, 1 when one fails, 2 when the dump cannot be read.
 #include <errno.h>
@@ -119,11 +120,14 @@ struct DeviceTree {
     bool present = false;  // the kernel entry holds an image, so a device tree belongs to it
     uint32_t block = 0;
     // "ok", "outside" (the block is not in the device), "bad-block", "kernel-data" (the kernel
-    // reaches the block), "missing" (no FDT magic), "old-version", "bad-size" or "mismatch".
+    // reaches the block), "missing" (no FDT magic), "old-version", "bad-size", "torn" (the
+    // block differs from the CRC the kernel entry records) or "mismatch".
     std::string state;
     uint32_t version = 0;
     uint32_t size = 0;
     uint32_t crc = 0;  // CRC-32 of the device tree's size bytes (of the --image length if given)
+    uint32_t recorded_crc = kUnset;  // the kernel entry's record of the block; kUnset: none
+    uint32_t block_crc = 0;          // CRC-32 of the block's main bytes
 };
 
 struct Report {
@@ -310,7 +314,13 @@ DeviceTree check_device_tree(const Dump& dump, const BbtCopy* bbt, const VANTA_P
     } else {
         t.state = "ok";
     }
-    uint32_t length = expected.given ? expected.length : (t.state == "ok" ? t.size : 0);
+    // The programmer records the CRC-32 of the tree's whole block (the tree, then zero bytes).
+    t.recorded_crc = kernel.ProgramStatus;
+    span_crc(dump, nullptr, t.block, 1, kBlockBytes, &t.block_crc);
+    if (t.state == "ok" && t.recorded_crc != kUnset && t.block_crc != t.recorded_crc) {
+        t.state = "torn";
+    }
+    uint32_t length = expected.given ? expected.length : (t.state == "ok" || t.state == "torn" ? t.size : 0);
     if (length > kBlockBytes || !span_crc(dump, nullptr, t.block, 1, length, &t.crc)) {
         t.state = "mismatch";
     } else if (expected.given && t.crc != expected.crc && t.state == "ok") {
@@ -684,8 +694,10 @@ void print_json(const char* path, const Report& r)
     }
     printf("  ],\n");
     if (r.dtb.present) {
-        printf("  \"device_tree\": {\"block\": %u, \"state\": \"%s\", \"version\": %u, \"size\": %u, \"crc\": %u},\n",
-               r.dtb.block, r.dtb.state.c_str(), r.dtb.version, r.dtb.size, r.dtb.crc);
+        printf("  \"device_tree\": {\"block\": %u, \"state\": \"%s\", \"version\": %u, \"size\": %u, \"crc\": %u, "
+               "\"recorded_crc\": %u, \"block_crc\": %u},\n",
+               r.dtb.block, r.dtb.state.c_str(), r.dtb.version, r.dtb.size, r.dtb.crc, r.dtb.recorded_crc,
+               r.dtb.block_crc);
     } else {
         printf("  \"device_tree\": null,\n");
     }
