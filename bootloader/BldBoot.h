@@ -7,7 +7,8 @@
 
 extern "C" {
 // Loads a whole partition image to its entry's RamLoadAddr: 0, or -1 when the entry is missing
-// or empty, its destination is not safe to overwrite, or the read fails.
+// or empty, its destination is 0 or outside DRAM, the read fails or the bytes' CRC-32 is not
+// the entry's ImageCRC32.
 int BldLoadPartition(int PartFlag, UINT32 PartID);
 // Starts the next stage; returns only when nothing was started.
 void BldBootKernel(void);

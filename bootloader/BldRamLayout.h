@@ -4,9 +4,10 @@
 #ifndef BLD_RAM_LAYOUT_H
 #define BLD_RAM_LAYOUT_H
 
+#include "VantaFlashFwProg_LoadRange.h"
 #include "VantaType.h"
 
-#define BLD_IMAGE_BASE 0x10000000U
+#define BLD_IMAGE_BASE VANTA_BLD_MEM_BASE
 #define BLD_PAGE_TABLE_ADDR 0x10060000U      // 0x10060000 - 0x10864fff
 #define BLD_STACK_BASE 0x10870000U           // four 8 KiB stacks, core 0 on top
 #define BLD_STACK_SIZE 0x2000U
@@ -19,12 +20,12 @@
 #define BLD_UART_RX_RING_BUF_ADDR 0x10878e00U  // 1024 bytes
 #define BLD_UART_RX_RING_BUF_SIZE 1024U
 #define BLD_BSS_START 0x10879200U
-// Everything the running bootloader owns lies in [BLD_IMAGE_BASE, BLD_RESERVED_END).
-#define BLD_RESERVED_END 0x10900000U
+// Everything the running bootloader owns lies in [BLD_IMAGE_BASE, BLD_RESERVED_END); no load
+// may touch it (the load-range rule of FlashFwProg_CheckLoadSet).
+#define BLD_RESERVED_END VANTA_BLD_MEM_END
 
-// DRAM as the bootloader maps it, and the low window that holds the tables and boot-mode areas.
+// DRAM as the bootloader maps it.
 #define BLD_DRAM_SIZE 0x40000000U
-#define BLD_LOW_WINDOW_SIZE 0x3400U
 
 #define BLD_NUM_CORE 4
 
@@ -34,10 +35,6 @@ extern const UINT64 _pVantaHwStack[BLD_NUM_CORE];
 
 // 1 when [Addr, Addr + Size) lies inside DRAM, else 0.
 int BldIsDramRange(UINT64 Addr, UINT64 Size);
-// 1 when [Addr, Addr + Size) lies in DRAM and touches neither the low window nor the
-// bootloader's own memory, so that a load there cannot destroy the tables or the running
-// program; else 0.
-int BldIsLoadRangeSafe(UINT64 Addr, UINT64 Size);
 }
 
 #endif

@@ -2,7 +2,8 @@
 // 64 spare bytes) straight from the file and shows what the firmware left on it: the system
 // and user partition tables with their CRC checks, the bad block table's two copies and its
 // bad blocks, the factory marks, every partition's place and stored image (whose CRC-32 is
-// checked against the table), and the device tree in the kernel partition's last block.
+// checked against the table), and the device tree in the kernel partition's last block (whose
+// whole block is checked against the CRC-32 that the kernel entry's ProgramStatus word records).
 // The tables are checked for consistency: spans inside the device, not overlapping each other
 // or the table and bad block table blocks, no unwritten (0xFFFFFFFF) block counts or image
 // sizes, the user table's block inside the device.
@@ -11,8 +12,8 @@
 //
 // --image gives a packed image (header and body) that the dump should hold for KEY (bst bld
 // pba atf sys dsp rom lnx rfs, or dtb for the device tree): its length and CRC-32 are checked
-// against what is stored. This is how the firmware updater's data, whose entry keeps no CRC,
-// and the device tree's are checked byte for byte.
+// against what is stored, as a second reading beside the CRCs the tables record (entries
+// written before the tables recorded them, with 0xFFFFFFFF, are checked this way only).
 //
 // Exit status: 0 when every check passes, 1 when one fails, 2 when the dump cannot be read.
 #include <errno.h>
@@ -27,12 +28,141 @@
 #include <string>
 #include <vector>
 
-#include "VantaFlashFwProg_Image.h"
-#include "VantaRTSL_NAND_BBM.h"
-#include "VantaRTSL_NAND_Partition.h"
-#include "VantaUtility.h"
-
 namespace {
+
+// ---- The on-flash formats --------------------------------------------------------------------
+// The reader's own account of them, taken from the format and not from the firmware's headers or
+// code (it links none of it), so that what it reports is a second, independent reading.
+
+// Little-endian CRC-32 of the formats: reflected polynomial 0xEDB88320, initial value and final
+// inversion 0xFFFFFFFF. Add continues a running value (start 0xFFFFFFFF, invert at the end).
+uint32_t crc32_add(const uint8_t* p, size_t n, uint32_t crc)
+{
+    while (n-- > 0) {
+        crc ^= *p++;
+        for (int bit = 0; bit < 8; bit++) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return crc;
+}
+
+uint32_t crc32(const void* p, size_t n)
+{
+    return crc32_add(static_cast<const uint8_t*>(p), n, 0xffffffffu) ^ 0xffffffffu;
+}
+
+uint32_t le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Partition ids.
+constexpr uint32_t kSysBootstrap = 0, kSysBootloader = 1, kSysFwUpdater = 2, kSysArmTrustFw = 3;
+constexpr uint32_t kNumSysPartitions = 5;
+constexpr uint32_t kUserVendorData = 0, kUserSysSoftware = 1, kUserDspUcode = 2, kUserSysData = 3;
+constexpr uint32_t kUserLinuxKernel = 4, kUserLinuxRootFs = 5;
+constexpr uint32_t kNumUserPartitions = 17;
+
+// A partition entry: 64 bytes.
+constexpr size_t kEntryBytes = 64;
+struct PartEntry {
+    uint8_t PartitionName[32];
+    uint32_t Attribute;       // bit 30: erased
+    uint32_t ByteCount;
+    uint32_t BlkCount;
+    uint32_t StartBlkAddr;
+    uint32_t RamLoadAddr;
+    uint32_t ActualByteSize;
+    uint32_t ProgramStatus;   // in the kernel's entry: the device tree block's CRC-32
+    uint32_t ImageCRC32;
+};
+constexpr uint32_t kAttrErased = 1u << 30;
+
+PartEntry parse_entry(const uint8_t* p)
+{
+    PartEntry e;
+    memcpy(e.PartitionName, p, sizeof(e.PartitionName));
+    uint32_t* const words[] = {&e.Attribute, &e.ByteCount,      &e.BlkCount,      &e.StartBlkAddr,
+                               &e.RamLoadAddr, &e.ActualByteSize, &e.ProgramStatus, &e.ImageCRC32};
+    for (size_t i = 0; i < 8; i++) {
+        *words[i] = le32(p + 32 + 4 * i);
+    }
+    return e;
+}
+
+// The system table: page 2 of block 0, 596 bytes, its CRC-32 over bytes 0-591 at 592.
+struct SysTable {
+    uint32_t BlkByteSize;
+    uint32_t BlkAddrUserPTB;
+    PartEntry Entry[kNumSysPartitions];
+    uint32_t NAND_SignaturePrimaryBBT;
+    uint32_t NAND_SignatureMirrorBBT;
+    uint32_t CRC32;
+    uint32_t crc;  // computed over the page
+};
+constexpr size_t kSysCrcBytes = 592;
+
+SysTable parse_sys_table(const uint8_t* p)
+{
+    SysTable t;
+    t.BlkByteSize = le32(p + 8);
+    t.BlkAddrUserPTB = le32(p + 12);
+    for (uint32_t i = 0; i < kNumSysPartitions; i++) {
+        t.Entry[i] = parse_entry(p + 16 + kEntryBytes * i);
+    }
+    t.NAND_SignaturePrimaryBBT = le32(p + 584);
+    t.NAND_SignatureMirrorBBT = le32(p + 588);
+    t.CRC32 = le32(p + kSysCrcBytes);
+    t.crc = crc32(p, kSysCrcBytes);
+    return t;
+}
+
+// The user table: page 0 of its block, its CRC-32 over bytes 0-1227 at 1228.
+struct UserTable {
+    uint32_t PtbMagic;
+    uint32_t BldMagicCode;
+    int32_t NAND_BlkAddrPrimaryBBT;
+    int32_t NAND_BlkAddrMirrorBBT;
+    PartEntry Entry[kNumUserPartitions];
+    uint32_t CRC32;
+    uint32_t crc;
+};
+constexpr size_t kUserCrcBytes = 1228;
+constexpr uint32_t kUserPtbMagic = 0x8732dfe6u;
+constexpr uint32_t kUserPtbMagicShell = 0xffffffffu;  // tables laid out by the bootloader shell
+
+UserTable parse_user_table(const uint8_t* p)
+{
+    UserTable t;
+    t.PtbMagic = le32(p + 4);
+    t.BldMagicCode = le32(p + 8);
+    t.NAND_BlkAddrPrimaryBBT = static_cast<int32_t>(le32(p + 12));
+    t.NAND_BlkAddrMirrorBBT = static_cast<int32_t>(le32(p + 16));
+    for (uint32_t i = 0; i < kNumUserPartitions; i++) {
+        t.Entry[i] = parse_entry(p + 20 + kEntryBytes * i);
+    }
+    t.CRC32 = le32(p + kUserCrcBytes);
+    t.crc = crc32(p, kUserCrcBytes);
+    return t;
+}
+
+// The bad block table: 2053 bytes in page 0 of each copy; block b's mark is 2 bits at bit
+// 2 x (b + 20); the copy's spare byte 1 holds the low byte of its signature word.
+constexpr size_t kBbtBytes = 2053;
+constexpr uint32_t kBbtFirstMark = 20;
+constexpr uint8_t kBbtSignaturePrimary = 0x42;  // of 0x32746242
+constexpr uint8_t kBbtSignatureMirror = 0x33;   // of 0x42627433
+constexpr int kMarkGood = 3;
+
+// A packed image's 256-byte header: CRC-32 of the body at 0, its length at 12, the magic at 24.
+constexpr uint32_t kImgMagic = 0xa324eb90u;
+constexpr size_t kImgHeaderBytes = 256;
+
+// A flattened device tree: big-endian magic, total size at 4, version at 0x14 (17 or later).
+constexpr uint32_t kFdtMagic = 0xd00dfeedu;
+constexpr uint32_t kFdtMinVersion = 17;
 
 // The board device and the places the firmware derives from it.
 constexpr uint32_t kNumBlocks = 4096;
@@ -107,7 +237,7 @@ struct Expected {
 struct EntryView {
     const char* table;
     uint32_t id;
-    VANTA_PARTITION_ENTRY_s entry;
+    PartEntry entry;
     // Check of the stored image: "ok", "mismatch", "short", "no-crc" (an image size but no CRC
     // to compare with) or "-" (no image).
     std::string data;
@@ -119,19 +249,22 @@ struct DeviceTree {
     bool present = false;  // the kernel entry holds an image, so a device tree belongs to it
     uint32_t block = 0;
     // "ok", "outside" (the block is not in the device), "bad-block", "kernel-data" (the kernel
-    // reaches the block), "missing" (no FDT magic), "old-version", "bad-size" or "mismatch".
+    // reaches the block), "missing" (no FDT magic), "old-version", "bad-size", "torn" (the
+    // block differs from the CRC the kernel entry records) or "mismatch".
     std::string state;
     uint32_t version = 0;
     uint32_t size = 0;
     uint32_t crc = 0;  // CRC-32 of the device tree's size bytes (of the --image length if given)
+    uint32_t recorded_crc = kUnset;  // the kernel entry's record of the block; kUnset: none
+    uint32_t block_crc = 0;          // CRC-32 of the block's main bytes
 };
 
 struct Report {
-    VANTA_SYS_PARTITION_TABLE_s sys;
+    SysTable sys;
     bool sys_crc_ok = false;
     uint32_t sys_crc = 0;
     bool user_read = false;
-    VANTA_USER_PARTITION_TABLE_s user;
+    UserTable user;
     bool user_crc_ok = false;
     bool user_magic_ok = false;
     uint32_t user_crc = 0;
@@ -151,11 +284,11 @@ struct ImageKey {
     uint32_t id;
 };
 constexpr ImageKey kImageKeys[] = {
-    {"bst", "system", VANTA_SYS_PARTITION_BOOTSTRAP},     {"bld", "system", VANTA_SYS_PARTITION_BOOTLOADER},
-    {"pba", "system", VANTA_SYS_PARTITION_FW_UPDATER},    {"atf", "system", VANTA_SYS_PARTITION_ARM_TRUST_FW},
-    {"sys", "user", VANTA_USER_PARTITION_SYS_SOFTWARE},   {"dsp", "user", VANTA_USER_PARTITION_DSP_uCODE},
-    {"rom", "user", VANTA_USER_PARTITION_SYS_DATA},       {"lnx", "user", VANTA_USER_PARTITION_LINUX_KERNEL},
-    {"rfs", "user", VANTA_USER_PARTITION_LINUX_ROOT_FS},  {"dtb", "dtb", 0},
+    {"bst", "system", kSysBootstrap},     {"bld", "system", kSysBootloader},
+    {"pba", "system", kSysFwUpdater},    {"atf", "system", kSysArmTrustFw},
+    {"sys", "user", kUserSysSoftware},   {"dsp", "user", kUserDspUcode},
+    {"rom", "user", kUserSysData},       {"lnx", "user", kUserLinuxKernel},
+    {"rfs", "user", kUserLinuxRootFs},  {"dtb", "dtb", 0},
 };
 constexpr size_t kNumImageKeys = sizeof(kImageKeys) / sizeof(kImageKeys[0]);
 
@@ -187,7 +320,7 @@ std::string format(const char* fmt, ...)
 
 int mark_of(const std::vector<uint8_t>& table, uint32_t block)
 {
-    uint32_t index = block + VANTA_NAND_BBT_FIRST_MARK;
+    uint32_t index = block + kBbtFirstMark;
     return (table[index / 4] >> ((index % 4) * 2)) & 3;
 }
 
@@ -204,14 +337,14 @@ BbtCopy read_bbt_copy(const Dump& dump, int32_t block, uint8_t signature)
     copy.signature = spare[kBbtSignatureOffset];
     copy.version = spare[kBbtVersionOffset];
     copy.signature_ok = copy.signature == signature;
-    copy.table.assign(VANTA_NAND_BBT_BYTE_SIZE, 0xff);
+    copy.table.assign(kBbtBytes, 0xff);
     dump.read(static_cast<uint32_t>(block), 0, false, copy.table.data());
     return copy;
 }
 
 bool is_good(const BbtCopy* bbt, uint32_t block)
 {
-    return bbt == nullptr || mark_of(bbt->table, block) == VANTA_NAND_BLK_GOOD;
+    return bbt == nullptr || mark_of(bbt->table, block) == kMarkGood;
 }
 
 // CRC-32 of Length bytes as the readers load them: from page 0 of each good block of the
@@ -231,7 +364,7 @@ bool span_crc(const Dump& dump, const BbtCopy* bbt, uint32_t start, uint32_t cou
         for (uint32_t p = 0; p < kPagesPerBlock && left > 0; p++) {
             dump.read(block, p, false, page_buf);
             uint32_t n = left < kMainBytes ? left : kMainBytes;
-            crc = VantaUtility_Crc32Add(page_buf, n, crc);
+            crc = crc32_add(page_buf, n, crc);
             left -= n;
         }
     }
@@ -240,7 +373,7 @@ bool span_crc(const Dump& dump, const BbtCopy* bbt, uint32_t start, uint32_t cou
 }
 
 // The stored image against its entry's CRC, and against the expected image when one is given.
-std::string check_image(const Dump& dump, const BbtCopy* bbt, const VANTA_PARTITION_ENTRY_s& e,
+std::string check_image(const Dump& dump, const BbtCopy* bbt, const PartEntry& e,
                         const Expected& expected, uint32_t* crc_out)
 {
     bool has_size = e.ActualByteSize != 0 && e.ActualByteSize != kUnset;
@@ -270,7 +403,7 @@ uint32_t big_endian32(const uint8_t* p)
 
 // The kernel's device tree: its block (the span's last) must be good, hold no kernel data and
 // begin with a flattened device tree of version 17 or later that fits the block.
-DeviceTree check_device_tree(const Dump& dump, const BbtCopy* bbt, const VANTA_PARTITION_ENTRY_s& kernel,
+DeviceTree check_device_tree(const Dump& dump, const BbtCopy* bbt, const PartEntry& kernel,
                              const Expected& expected)
 {
     DeviceTree t;
@@ -301,16 +434,22 @@ DeviceTree check_device_tree(const Dump& dump, const BbtCopy* bbt, const VANTA_P
     dump.read(t.block, 0, false, page);
     t.version = big_endian32(page + 0x14);
     t.size = big_endian32(page + 4);
-    if (big_endian32(page) != VANTA_FDT_MAGIC) {
+    if (big_endian32(page) != kFdtMagic) {
         t.state = "missing";
-    } else if (t.version < VANTA_FDT_MIN_VERSION) {
+    } else if (t.version < kFdtMinVersion) {
         t.state = "old-version";
     } else if (t.size < kFdtHeaderBytes || t.size > kBlockBytes) {
         t.state = "bad-size";
     } else {
         t.state = "ok";
     }
-    uint32_t length = expected.given ? expected.length : (t.state == "ok" ? t.size : 0);
+    // The programmer records the CRC-32 of the tree's whole block (the tree, then zero bytes).
+    t.recorded_crc = kernel.ProgramStatus;
+    span_crc(dump, nullptr, t.block, 1, kBlockBytes, &t.block_crc);
+    if (t.state == "ok" && t.recorded_crc != kUnset && t.block_crc != t.recorded_crc) {
+        t.state = "torn";
+    }
+    uint32_t length = expected.given ? expected.length : (t.state == "ok" || t.state == "torn" ? t.size : 0);
     if (length > kBlockBytes || !span_crc(dump, nullptr, t.block, 1, length, &t.crc)) {
         t.state = "mismatch";
     } else if (expected.given && t.crc != expected.crc && t.state == "ok") {
@@ -334,7 +473,7 @@ void check_spans(Report& r)
         if (!checked) {
             continue;
         }
-        const VANTA_PARTITION_ENTRY_s& e = v.entry;
+        const PartEntry& e = v.entry;
         if (e.BlkCount == kUnset) {
             r.problems.push_back(entry_label(v) + ": block count 0xffffffff");
         }
@@ -349,8 +488,8 @@ void check_spans(Report& r)
             r.problems.push_back(format("%s: blocks %u-%llu reach beyond the device's %u blocks", entry_label(v).c_str(),
                                         e.StartBlkAddr, static_cast<unsigned long long>(end - 1), kNumBlocks));
         }
-        bool bootstrap = strcmp(v.table, "system") == 0 && v.id == VANTA_SYS_PARTITION_BOOTSTRAP;
-        bool vendor = strcmp(v.table, "user") == 0 && v.id == VANTA_USER_PARTITION_VENDOR_DATA;
+        bool bootstrap = strcmp(v.table, "system") == 0 && v.id == kSysBootstrap;
+        bool vendor = strcmp(v.table, "user") == 0 && v.id == kUserVendorData;
         struct {
             int64_t block;
             const char* what;
@@ -368,7 +507,7 @@ void check_spans(Report& r)
             }
         }
         for (const EntryView* other : spans) {
-            const VANTA_PARTITION_ENTRY_s& o = other->entry;
+            const PartEntry& o = other->entry;
             uint64_t other_end = static_cast<uint64_t>(o.StartBlkAddr) + o.BlkCount;
             if (e.StartBlkAddr < other_end && o.StartBlkAddr < end) {
                 r.problems.push_back(entry_label(v) + ": its span overlaps " + entry_label(*other));
@@ -407,21 +546,21 @@ Report read_report(const Dump& dump, const ExpectedImages& expected)
     uint8_t page[kMainBytes];
 
     dump.read(0, kSysTablePage, false, page);
-    memcpy(&r.sys, page, sizeof(r.sys));
-    r.sys_crc = VantaUtility_Crc32(&r.sys, VANTA_NAND_SYS_PTB_CRC_SIZE);
+    r.sys = parse_sys_table(page);
+    r.sys_crc = r.sys.crc;
     r.sys_crc_ok = r.sys_crc == r.sys.CRC32;
 
     if (r.sys.BlkAddrUserPTB >= 1 && r.sys.BlkAddrUserPTB < kNumBlocks) {
         dump.read(r.sys.BlkAddrUserPTB, 0, false, page);
-        memcpy(&r.user, page, sizeof(r.user));
+        r.user = parse_user_table(page);
         r.user_read = true;
-        r.user_crc = VantaUtility_Crc32(&r.user, VANTA_NAND_USER_PTB_CRC_SIZE);
+        r.user_crc = r.user.crc;
         r.user_crc_ok = r.user_crc == r.user.CRC32;
-        r.user_magic_ok = r.user.PtbMagic == VANTA_NAND_USER_PTB_MAGIC || r.user.PtbMagic == VANTA_NAND_USER_PTB_MAGIC_UNSET;
+        r.user_magic_ok = r.user.PtbMagic == kUserPtbMagic || r.user.PtbMagic == kUserPtbMagicShell;
         r.primary = read_bbt_copy(dump, r.user.NAND_BlkAddrPrimaryBBT,
-                                  static_cast<uint8_t>(VANTA_NAND_BBT_SIGNATURE_PRIMARY));
+                                  kBbtSignaturePrimary);
         r.mirror = read_bbt_copy(dump, r.user.NAND_BlkAddrMirrorBBT,
-                                 static_cast<uint8_t>(VANTA_NAND_BBT_SIGNATURE_MIRROR));
+                                 kBbtSignatureMirror);
         if (r.primary.signature_ok) {
             r.in_use = &r.primary;
         } else if (r.mirror.signature_ok) {
@@ -439,7 +578,7 @@ Report read_report(const Dump& dump, const ExpectedImages& expected)
         }
     }
 
-    for (uint32_t id = 0; id < VANTA_NUM_SYS_PARTITION; id++) {
+    for (uint32_t id = 0; id < kNumSysPartitions; id++) {
         EntryView v{"system", id, r.sys.Entry[id], "-"};
         if (r.sys_crc_ok) {
             v.data = check_image(dump, r.in_use, v.entry, expected.of("system", id), &v.data_crc);
@@ -447,7 +586,7 @@ Report read_report(const Dump& dump, const ExpectedImages& expected)
         r.entries.push_back(v);
     }
     if (r.user_read) {
-        for (uint32_t id = 0; id < VANTA_NUM_USER_PARTITION; id++) {
+        for (uint32_t id = 0; id < kNumUserPartitions; id++) {
             EntryView v{"user", id, r.user.Entry[id], "-"};
             if (r.user_crc_ok) {
                 v.data = check_image(dump, r.in_use, v.entry, expected.of("user", id), &v.data_crc);
@@ -455,7 +594,7 @@ Report read_report(const Dump& dump, const ExpectedImages& expected)
             r.entries.push_back(v);
         }
         if (r.user_crc_ok) {
-            r.dtb = check_device_tree(dump, r.in_use, r.user.Entry[VANTA_USER_PARTITION_LINUX_KERNEL],
+            r.dtb = check_device_tree(dump, r.in_use, r.user.Entry[kUserLinuxKernel],
                                       expected.of("dtb", 0));
         }
     }
@@ -474,7 +613,7 @@ bool all_checks_pass(const Report& r)
     return ok && r.problems.empty();
 }
 
-std::string entry_name(const VANTA_PARTITION_ENTRY_s& e)
+std::string entry_name(const PartEntry& e)
 {
     size_t n = strnlen(reinterpret_cast<const char*>(e.PartitionName), sizeof(e.PartitionName));
     return std::string(reinterpret_cast<const char*>(e.PartitionName), n);
@@ -485,9 +624,9 @@ std::string entry_label(const EntryView& v)
     return format("%s %u %s", v.table, v.id, entry_name(v.entry).c_str());
 }
 
-std::string attribute_text(VANTA_PARTITION_ATTR_u a)
+std::string attribute_text(uint32_t a)
 {
-    if (a.Data == 0xffffffffu) {
+    if (a == 0xffffffffu) {
         return "";
     }
     static const struct {
@@ -496,7 +635,7 @@ std::string attribute_text(VANTA_PARTITION_ATTR_u a)
     } kFlags[] = {{0, "RO"}, {1, "WP"}, {2, "CMP"}, {3, "EXE"}, {4, "FTL"}, {30, "ERASED"}, {31, "INVALID"}};
     std::string text;
     for (const auto& f : kFlags) {
-        if ((a.Data >> f.bit) & 1u) {
+        if ((a >> f.bit) & 1u) {
             text += text.empty() ? "" : ",";
             text += f.name;
         }
@@ -562,7 +701,7 @@ void print_text(const char* path, const Report& r)
             while (last + 1 < kNumBlocks && mark_of(r.in_use->table, last + 1) == m) {
                 last++;
             }
-            if (m != VANTA_NAND_BLK_GOOD) {
+            if (m != kMarkGood) {
                 printf("    %-11s %s\n", range_text(b, last).c_str(), kMarkNames[m]);
                 count += last - b + 1;
             }
@@ -585,9 +724,9 @@ void print_text(const char* path, const Report& r)
     printf("  %-6s %2s %-16s %5s %6s %10s %10s %-10s %-18s %-10s %-10s %s\n", "table", "id", "name", "start",
            "blocks", "bytes", "actual", "attribute", "", "image CRC", "load addr", "data");
     for (const EntryView& v : r.entries) {
-        const VANTA_PARTITION_ENTRY_s& e = v.entry;
+        const PartEntry& e = v.entry;
         printf("  %-6s %2u %-16s %5u %6u %10u %10u 0x%08x %-18s 0x%08x 0x%08x %s\n", v.table, v.id,
-               entry_name(e).c_str(), e.StartBlkAddr, e.BlkCount, e.ByteCount, e.ActualByteSize, e.Attribute.Data,
+               entry_name(e).c_str(), e.StartBlkAddr, e.BlkCount, e.ByteCount, e.ActualByteSize, e.Attribute,
                attribute_text(e.Attribute).c_str(), e.ImageCRC32, e.RamLoadAddr, v.data.c_str());
     }
     if (r.dtb.present && r.dtb.state == "ok") {
@@ -661,7 +800,7 @@ void print_json(const char* path, const Report& r)
         const char* sep = "";
         for (uint32_t b = 0; b < kNumBlocks; b++) {
             int m = mark_of(r.in_use->table, b);
-            if (m != VANTA_NAND_BLK_GOOD) {
+            if (m != kMarkGood) {
                 printf("%s{\"block\": %u, \"mark\": \"%s\"}", sep, b, kMarkNames[m]);
                 sep = ", ";
             }
@@ -674,18 +813,20 @@ void print_json(const char* path, const Report& r)
     printf("],\n  \"partitions\": [\n");
     for (size_t i = 0; i < r.entries.size(); i++) {
         const EntryView& v = r.entries[i];
-        const VANTA_PARTITION_ENTRY_s& e = v.entry;
+        const PartEntry& e = v.entry;
         printf("    {\"table\": \"%s\", \"id\": %u, \"name\": %s, \"start_block\": %u, \"block_count\": %u, "
                "\"byte_count\": %u, \"actual_size\": %u, \"attribute\": %u, \"erased\": %s, \"image_crc\": %u, "
                "\"load_address\": %u, \"program_status\": %u, \"data\": \"%s\"}%s\n",
                v.table, v.id, json_string(entry_name(e)).c_str(), e.StartBlkAddr, e.BlkCount, e.ByteCount,
-               e.ActualByteSize, e.Attribute.Data, json_bool(e.Attribute.Bits.Erased != 0), e.ImageCRC32,
+               e.ActualByteSize, e.Attribute, json_bool((e.Attribute & kAttrErased) != 0), e.ImageCRC32,
                e.RamLoadAddr, e.ProgramStatus, v.data.c_str(), i + 1 == r.entries.size() ? "" : ",");
     }
     printf("  ],\n");
     if (r.dtb.present) {
-        printf("  \"device_tree\": {\"block\": %u, \"state\": \"%s\", \"version\": %u, \"size\": %u, \"crc\": %u},\n",
-               r.dtb.block, r.dtb.state.c_str(), r.dtb.version, r.dtb.size, r.dtb.crc);
+        printf("  \"device_tree\": {\"block\": %u, \"state\": \"%s\", \"version\": %u, \"size\": %u, \"crc\": %u, "
+               "\"recorded_crc\": %u, \"block_crc\": %u},\n",
+               r.dtb.block, r.dtb.state.c_str(), r.dtb.version, r.dtb.size, r.dtb.crc, r.dtb.recorded_crc,
+               r.dtb.block_crc);
     } else {
         printf("  \"device_tree\": null,\n");
     }
@@ -708,8 +849,8 @@ bool read_expected(const char* arg, ExpectedImages* expected)
             continue;
         }
         FILE* f = fopen(eq + 1, "rb");
-        VANTA_IMG_HEADER header;
-        bool ok = f != nullptr && fread(&header, sizeof(header), 1, f) == 1 && header.Magic == VANTA_IMG_MAGIC;
+        uint8_t header[kImgHeaderBytes];
+        bool ok = f != nullptr && fread(header, sizeof(header), 1, f) == 1 && le32(header + 24) == kImgMagic;
         if (f != nullptr) {
             fclose(f);
         }
@@ -718,8 +859,8 @@ bool read_expected(const char* arg, ExpectedImages* expected)
             return false;
         }
         expected->image[i].given = true;
-        expected->image[i].crc = header.Crc32;
-        expected->image[i].length = header.ImgLen;
+        expected->image[i].crc = le32(header);
+        expected->image[i].length = le32(header + 12);
         return true;
     }
     fprintf(stderr, "nand_dump_reader: --image wants KEY=FILE with KEY one of bst bld pba atf sys dsp rom lnx rfs dtb\n");

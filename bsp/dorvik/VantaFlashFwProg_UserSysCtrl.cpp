@@ -3,6 +3,7 @@
 #include "VantaFlashFwProg_UserSysCtrl.h"
 
 #include "VantaFlashFwProg_Image.h"
+#include "VantaFlashFwProg_LoadRange.h"
 #include "VantaFlashFwProg_NAND.h"
 #include "VantaFlashFwProg_Payload.h"
 #include "VantaFlashFwProg_Result.h"
@@ -74,6 +75,12 @@ void ProcessImage(int PartFlag, UINT32 PartID, UINT32 Slot, const char* pName, U
     FlashFwProg_ShowProgramResult(pName, Rc);
 }
 
+// An image of a set that the load-range rule refuses: nothing is written.
+int RefuseImage([[maybe_unused]] int PartID, [[maybe_unused]] UINT8* pImage, [[maybe_unused]] UINT32 Len)
+{
+    return VANTA_RC_FAILED;
+}
+
 }  // namespace
 
 extern "C" {
@@ -112,16 +119,23 @@ void FlashFwProg_TaskEntry(void)
     FlashFwProg_GetImgInfo(SysImageStart, SysPartLen, UserImageStart, UserPartLen);
     FlashFwProg_InitResult();
 
+    // The set is refused whole when the load ranges it leaves in the tables overlap.
+    VANTA_PLOAD_PARTITION_s PayloadRegions;
+    VantaFlashFwProg_FillPloadInfo(&PayloadRegions);
+    bool Refused = FlashFwProg_CheckImageSet(SysImageStart, SysPartLen, UserPartLen, &PayloadRegions) != 0;
+    ProgramPartition_f ProgramSys = Refused ? RefuseImage : VantaFwProg_ProgramSysPartition;
+    ProgramPartition_f ProgramUser = Refused ? RefuseImage : VantaFwProg_ProgramUserPartition;
+
     for (UINT32 Id = 0; Id < VANTA_NUM_SYS_PARTITION; Id++) {
         if (SysPartLen[Id] != 0U) {
             ProcessImage(0, Id, Id, VantaFlashFwProg_GetSysPartitionName(Id), SysImageStart[Id], SysPartLen[Id],
-                         VantaFwProg_ProgramSysPartition);
+                         ProgramSys);
         }
     }
     for (UINT32 Id = 1; Id < VANTA_NUM_USER_PARTITION; Id++) {
         if (UserPartLen[Id] != 0U) {
             ProcessImage(1, Id, VANTA_FWPROG_USER_RESULT_BASE + Id, VantaFlashFwProg_GetUserPartitionName(Id),
-                         UserImageStart[Id], UserPartLen[Id], VantaFwProg_ProgramUserPartition);
+                         UserImageStart[Id], UserPartLen[Id], ProgramUser);
         }
     }
 
@@ -129,7 +143,7 @@ void FlashFwProg_TaskEntry(void)
     if (UserPartLen[VANTA_USER_PARTITION_LINUX_KERNEL] == 0U && end_dtb_image > begin_dtb_image) {
         const UINT32 Id = VANTA_USER_PARTITION_LINUX_KERNEL;
         UserPartLen[Id] = end_dtb_image - begin_dtb_image;
-        int Rc = VantaFwProg_ProgramDeviceTreeOnly();
+        int Rc = Refused ? VANTA_RC_FAILED : VantaFwProg_ProgramDeviceTreeOnly();
         FlashFwProg_SetResult(VANTA_FWPROG_USER_RESULT_BASE + Id, Id, Rc, UserPartLen[Id]);
         FlashFwProg_ShowProgramResult(VantaFlashFwProg_GetUserPartitionName(Id), Rc);
     }

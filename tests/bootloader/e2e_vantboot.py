@@ -205,18 +205,67 @@ class BootFlow(unittest.TestCase):
         self.assertIn("\r\n# Load Kernel\r\n#\r\n\r\n# Enter suspend mode \r\n#\r\n", out)
         self.assertNotIn("# Enter ATF", out)
 
-    def test_atf_that_would_overwrite_the_bootloader_stops_the_boot(self):
+    def test_tables_whose_load_ranges_overlap_are_not_booted(self):
         fw = firmware("atf")
-        dump = fw.copy("atf_over_bld")
-        table = bytearray(read_main(dump, 0, 2))
-        struct.pack_into("<I", table, 16 + 3 * 64 + 48, 0x10000000)  # ATF's RamLoadAddr
-        struct.pack_into("<I", table, 592, crc(bytes(table[:592])))
-        write_main(dump, 0, 2, bytes(table))
-        out, end = boot(dump)
-        self.assertIn("\r\n# Load ATF\r\n#\r\n\r\n# ATF image is not found\r\n#\r\n", out)
-        self.assertNotIn("# Load Kernel", out)
-        self.assertEqual(end["kind"], "console-closed")
-        os.remove(dump)
+        sys_entry = lambda pid, field: (0, 2, 592, 16 + 64 * pid + field)  # noqa: E731
+        user_pload = lambda field: (1, 0, 1228, 1108 + field)  # noqa: E731
+        atf_not_found = "\r\n# ATF image is not found\r\n#\r\n"
+        kernel_not_found = "\r\n# Kernel image is not found\r\n#\r\n"
+        cases = [  # label, [(table place, value)], the overlap line's two names, the not-found line
+            ("ATF over the bootloader", [(sys_entry(3, 48), 0x10000000)], ("BOOTLOADER memory", "ARM_TRUST_FW"),
+             atf_not_found),
+            ("ATF of 200,000 bytes at 0x4000 under the RTOS region at 0x20000", [(sys_entry(3, 52), 200000)],
+             ("ARM_TRUST_FW", "SYS_SW read-only region"), atf_not_found),
+            ("updater over the RTOS DSP buffer", [(sys_entry(2, 48), 0x630000)],
+             ("FW_UPDATER", "SYS_SW DSP buffer"), kernel_not_found),
+            ("RTOS read-write region over the low window", [(user_pload(24), 0x3000)],
+             ("partition tables", "SYS_SW read-write region"), kernel_not_found),
+        ]
+        for label, patches, names, not_found in cases:
+            with self.subTest(label):
+                dump = fw.copy("overlap")
+                for (block, page, crc_at, at), value in patches:
+                    table = bytearray(read_main(dump, block, page))
+                    struct.pack_into("<I", table, at, value)
+                    struct.pack_into("<I", table, crc_at, crc(bytes(table[:crc_at])))
+                    write_main(dump, block, page, bytes(table))
+                out, end = boot(dump)
+                os.remove(dump)
+                self.assertIn("\r\n# Load range of %s [" % names[0], out)
+                self.assertIn(") overlaps %s [" % names[1], out)
+                self.assertIn(not_found, out)
+                self.assertNotIn("# Load ATF", out)  # nothing is read
+                self.assertEqual(end["kind"], "console-closed")
+
+    def test_a_silent_flip_in_the_rtos_or_the_updater_is_not_entered(self):
+        fw = firmware("atf")
+        table = read_main(fw.dump, 1, 0)
+        (sys_block,) = struct.unpack_from("<I", table, 20 + 64 * 1 + 44)
+        (pba_block,) = struct.unpack_from("<I", read_main(fw.dump, 0, 2), 16 + 64 * 2 + 44)
+        magic = bytearray(table)  # the updater boots when the magic code matches
+        struct.pack_into("<I", magic, 8, BLD_MAGIC)
+        struct.pack_into("<I", magic, 1228, crc(bytes(magic[:1228])))
+        updater_dump = fw.copy("updater")
+        write_main(updater_dump, 1, 0, bytes(magic))
+
+        def page_of(offset):
+            return sys_block * PAGES_PER_BLOCK + offset // PAGE
+        cases = []  # label, dump, extra arguments, the load failure line
+        for name, (start, size) in REGIONS.items():
+            for where, offset in (("first", start - RO_BASE), ("last", start - RO_BASE + size - 1)):
+                cases.append(("%s page of %s" % (where, name), fw.dump, [str(page_of(offset))], "Partially"))
+        cases.append(("a page of the updater", updater_dump, [str(pba_block * PAGES_PER_BLOCK + 70),
+                                                              "--dram-word", "0x50=%#x" % BLD_MAGIC], "Fully"))
+        for label, dump, extra, failed in cases:
+            with self.subTest(label):
+                out, end = boot(dump, args=["--corrupt-read"] + extra)
+                self.assertIn("\r\n# Load Kernel\r\n#\r\n\r\n# %s load kernel failed.\r\n#\r\n"
+                              "\r\n# Kernel image is not found\r\n#\r\n" % failed, out)
+                self.assertNotIn("# Enter", out)
+                self.assertEqual(end["kind"], "console-closed")
+        # The same dumps boot without the flip.
+        self.assertEqual(boot(updater_dump, args=["--dram-word", "0x50=%#x" % BLD_MAGIC])[1]["kind"], "jump-atf")
+        os.remove(updater_dump)
 
     def test_atf_whose_data_differs_from_its_entry_is_not_entered(self):
         fw = firmware("atf")

@@ -7,6 +7,7 @@ import hashlib
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import unittest
@@ -170,8 +171,13 @@ class SameBytesOnBothRunners(unittest.TestCase):
     def test_bootloader_cases(self):
         dump = self.programmer("boot-source", [])
         shell = ("\r" + "\r".join(SHELL_SCRIPT) + "\r").encode()
+        with open(dump, "rb") as f:  # the user table: block 1, page 0; SYS_SW's first block
+            f.seek(64 * (2048 + 64) + 20 + 64 + 44)
+            sys_page = struct.unpack("<I", f.read(4))[0] * 64 + 100
         cases = [
-            ("auto-boot", b"", [], None),
+            ("auto-boot", b"", [], "jump-atf"),
+            # The RTOS image's CRC check refuses a silent bit error in its bytes.
+            ("silent flip in the RTOS image", b"", ["--corrupt-read", str(sys_page)], "console-closed"),
             ("shell script ending in the soft reset", shell, [], "soft-reset"),
             ("shell left waiting for a key", b"\r", [], "console-closed"),
             ("suspend-to-RAM requested", b"", ["--suspend-request"], "suspend"),

@@ -260,3 +260,93 @@ def main():
 
 if __name__ == "__main__":
     sys.exit(main())
+
+
+# ---- A cut inside the device tree's pages ----------------------------------------------------
+# Run with: python3 -m unittest power_cut_campaign.DeviceTreeCut (the campaign above is main()).
+import unittest  # noqa: E402
+
+
+def large_device_tree(size, seed):
+    """A flattened device tree header of version 17 followed by size - 40 bytes: several pages."""
+    header = struct.pack(">10I", 0xD00DFEED, size, 40, size, 40, 17, 16, 0, 0, 0)
+    return header + random.Random(seed).randbytes(size - len(header))
+
+
+class DeviceTreeCut(unittest.TestCase):
+    """The power goes while the device tree's pages are programmed. The tables then never name
+    a kernel with a tree that is not the one they record: an update of the kernel and its tree
+    names the kernel only after the tree is whole, and a tree-only update records the new tree
+    before writing it, so the dump reader flags the torn tree without the packed images. A
+    re-run repairs it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = work_dir("dtbcut-")
+        sizes = {"bst": 2000, "bld": 98304, "pba": 300000, "atf": 65536, "dsp": 200000, "rom": 500000,
+                 "lnx": 600000, "rfs": 800000}
+        cls.old = Firmware(os.path.join(cls.work, "old"), 1, sizes)
+        cls.old_dump = os.path.join(cls.work, "old.bin")
+        text, _ = program(cls.old, cls.old_dump, os.path.join(cls.work, "old.json"))
+        assert "Program Terminated: SUCCESS" in text, text
+        kernel = next(p for p in dump_info(cls.old_dump)["partitions"] if p["table"] == "user" and p["id"] == 4)
+        cls.dtb_block = kernel["start_block"] + kernel["block_count"] - 1
+        # The new kernel and a new tree of five pages.
+        cls.new = {}
+        for key, data in (("lnx", random.Random(7).randbytes(650000)), ("dtb", large_device_tree(5 * PAGE, 8))):
+            body, img = os.path.join(cls.work, key + ".body"), os.path.join(cls.work, key + ".img")
+            with open(body, "wb") as f:
+                f.write(data)
+            subprocess.run([PACKER, "--version", "0x01000000", "--date", "2020/11/19", "--mem-addr",
+                            "0x80000" if key == "lnx" else "0", body, img], check=True, stdout=subprocess.DEVNULL)
+            cls.new[key] = ["--image", "%s=%s" % (key, img)]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def tree_cuts(self, args):
+        """(cut point, operation) of the tree block's last erase and the first six page programs
+        after it in an uninterrupted run of the update (the kernel's writer erases the block too)."""
+        traced = os.path.join(self.work, "traced.bin")
+        trace_path = os.path.join(self.work, "trace.txt")
+        shutil.copyfile(self.old_dump, traced)
+        run([FWPROG, "--nand", traced, "--nand-trace", trace_path] + args, os.path.join(self.work, "t.json"))
+        os.remove(traced)
+        with open(trace_path) as f:
+            trace = [line.split() for line in f]
+        first = self.dtb_block * PAGES_PER_BLOCK
+        erase = max(n for n, op in enumerate(trace) if op == ["E", str(self.dtb_block)])
+        return [(n, " ".join(op)) for n, op in enumerate(trace)
+                if n == erase or (n > erase and op[0] == "P" and first <= int(op[1]) < first + 6)]
+
+    def cut_and_check(self, args, check):
+        cuts = self.tree_cuts(args)
+        self.assertEqual(len(cuts), 7)
+        dump = os.path.join(self.work, "cut.bin")
+        events = os.path.join(self.work, "cut.json")
+        for n, op in cuts:
+            with self.subTest(cut=n, op=op):
+                shutil.copyfile(self.old_dump, dump)
+                _, record = run([FWPROG, "--nand", dump, "--power-cut-after", str(n)] + args, events)
+                self.assertEqual(record["kind"], "power-cut")
+                check(dump_info(dump))
+                text, _ = run([FWPROG, "--nand", dump] + args, events)
+                self.assertIn("\r- Program Terminated: SUCCESS -\r\n", text)
+                after = dump_info(dump)
+                self.assertTrue(after["checks_passed"], after["problems"])
+                self.assertEqual(after["device_tree"]["state"], "ok")
+        os.remove(dump)
+
+    def test_a_tree_only_update_cut_in_the_tree_is_flagged(self):
+        def check(info):
+            self.assertFalse(info["checks_passed"])
+            self.assertIn(info["device_tree"]["state"], ("torn", "missing"))
+        self.cut_and_check(self.new["dtb"], check)
+
+    def test_a_kernel_update_cut_in_its_tree_names_no_kernel(self):
+        def check(info):
+            kernel = next(p for p in info["partitions"] if p["table"] == "user" and p["id"] == 4)
+            self.assertEqual(kernel["actual_size"], 0)
+            self.assertIsNone(info["device_tree"])
+        self.cut_and_check(self.new["lnx"] + self.new["dtb"], check)

@@ -67,8 +67,12 @@ class Payload:
         for key, body in self.bodies.items():
             self.pack(key, body)
 
+    # The images the bootloader loads sit where their load ranges overlap nothing (the
+    # programmer refuses a set whose ranges do); the others get distinct addresses.
+    LOAD_ADDRS = {"bld": 0x10000000, "pba": 0x1000000, "atf": 0x4000, "sys": 0x20000}
+
     def mem_addr(self, key):
-        return 0x100000 * (KEYS.index(key) + 1)
+        return self.LOAD_ADDRS.get(key, 0x100000 * (KEYS.index(key) + 1))
 
     def pack(self, key, body):
         body_path = os.path.join(self.dir, key + ".body")

@@ -66,15 +66,19 @@ class DumpReader(unittest.TestCase):
         self.patch_table(USER_TABLE, USER_ENTRY + 64 * pid + field, value)
 
     def test_programmed_dump_passes_with_the_updater_and_device_tree_checked(self):
-        info = self.ws.dump_info(*self.images)
-        self.assertTrue(info["checks_passed"], info["problems"])
-        self.assertEqual(info["problems"], [])
-        self.assertEqual(partition(info, "pba")["data"], "ok")
         dtb = self.payload.bodies["dtb"]
-        self.assertEqual(info["device_tree"], {"block": 427, "state": "ok", "version": 17, "size": len(dtb),
-                                               "crc": zlib.crc32(dtb)})
-        # Without the packed image the updater's entry has no CRC to compare with: it is shown.
-        self.assertEqual(partition(self.ws.dump_info(), "pba")["data"], "no-crc")
+        block_crc = zlib.crc32(dtb + bytes(PAGE * PAGES_PER_BLOCK - len(dtb)))  # the tree, then zero fill
+        # The tables record the updater's and the device tree's CRCs: the packed images add a
+        # second reading and change nothing.
+        for images in (self.images, []):
+            info = self.ws.dump_info(*images)
+            self.assertTrue(info["checks_passed"], info["problems"])
+            self.assertEqual(info["problems"], [])
+            self.assertEqual(partition(info, "pba")["data"], "ok")
+            self.assertEqual(partition(info, "lnx")["program_status"], block_crc)
+            self.assertEqual(info["device_tree"], {"block": 427, "state": "ok", "version": 17, "size": len(dtb),
+                                                   "crc": zlib.crc32(dtb), "recorded_crc": block_crc,
+                                                   "block_crc": block_crc})
 
     def test_inconsistent_tables_are_flagged(self):
         cases = [  # label, crafting, a problem the reader names
@@ -116,17 +120,21 @@ class DumpReader(unittest.TestCase):
             ("device tree version 16", lambda: self.patch(dtb + 0x14, struct.pack(">I", 16)), ("ok", "old-version")),
             ("device tree size beyond its block", lambda: self.patch(dtb + 4, struct.pack(">I", 131073)),
              ("ok", "bad-size")),
-            ("device tree body changed", lambda: self.flip(dtb + 60), ("ok", "mismatch")),
+            ("device tree body changed", lambda: self.flip(dtb + 60), ("ok", "torn")),
+            ("device tree block torn after its first page", lambda: self.patch(offset(427, 1), b"\xff" * PAGE),
+             ("ok", "torn")),
             ("kernel data reaches the device tree's block", lambda: self.user_entry(4, ACTUAL, 79 * 131072 + 1),
              ("ok", "kernel-data")),
         ]
         for label, craft, (data, state) in cases:
             with self.subTest(label):
                 craft()
-                info = self.ws.dump_info(*self.images, strict=False)
+                # The same verdicts with and without the packed images: the tables' CRCs suffice.
+                found = [self.ws.dump_info(*images, strict=False) for images in (self.images, [])]
                 self.doCleanups()
-                self.assertFalse(info["checks_passed"])
-                self.assertEqual((partition(info, "pba")["data"], info["device_tree"]["state"]), (data, state))
+                for info in found:
+                    self.assertFalse(info["checks_passed"])
+                    self.assertEqual((partition(info, "pba")["data"], info["device_tree"]["state"]), (data, state))
 
 
 if __name__ == "__main__":

@@ -101,8 +101,8 @@ class FullPayloadOnFreshDump(unittest.TestCase):
             self.assertEqual(entry["actual_size"], length, key)
             self.assertEqual(entry["load_address"], addr, key)
             self.assertEqual(entry["attribute"], ATTRIBUTES[key], key)
-            # The firmware updater's entry keeps the CRC it had (a fresh table's 0xFFFFFFFF).
-            self.assertEqual(entry["image_crc"], 0xFFFFFFFF if key == "pba" else crc, key)
+            # The firmware updater's entry gets its CRC too: the bootloader checks it.
+            self.assertEqual(entry["image_crc"], crc, key)
             if key not in ("pba", "bst"):
                 self.assertEqual(entry["data"], "ok", key)
                 self.assertEqual(self.ws.read_data(start, length), self.payload.bodies[key], key)

@@ -14,6 +14,7 @@
 #include "VantaRTSL_NAND_Write.h"
 #include "VantaRTSL_UART.h"
 #include "VantaReturnCode.h"
+#include "VantaUtility.h"
 
 namespace {
 
@@ -78,10 +79,26 @@ int CheckDeviceTree()
     return FlashFwProg_ValidateDeviceTree(VantaAddr<UINT8>(begin_dtb_image), end_dtb_image - begin_dtb_image);
 }
 
+// The device tree's record in the kernel entry's ProgramStatus word: the CRC-32 of its whole
+// block as the block writer leaves it (the tree, then zero bytes to the block's end), so that
+// a tree torn by a cut is told from a whole one without the payload at hand.
+UINT32 DeviceTreeBlockCrc(const UINT8* pBody, UINT32 Len)
+{
+    UINT32 Crc = VantaUtility_Crc32Add(pBody, Len, 0xFFFFFFFFU);
+    for (UINT32 Left = _VantaRTSL_NandCtrl.BlkByteSize - Len; Left > 0U;) {
+        UINT32 n = (Left < sizeof(FlashProgZeroBuf)) ? Left : static_cast<UINT32>(sizeof(FlashProgZeroBuf));
+        Crc = VantaUtility_Crc32Add(FlashProgZeroBuf, n, Crc);
+        Left -= n;
+    }
+    return Crc ^ 0xFFFFFFFFU;
+}
+
 // The device tree goes into the last block of the kernel partition, which must not hold
-// kernel data.
-int ProgramDeviceTree(const VANTA_PARTITION_ENTRY_s* pEntry, UINT32 ConfigByteCount, UINT32 KernelLen,
-                      bool KernelWritten)
+// kernel data. *pTreeCrc receives its record when it is written. RecordFirst: the entry names
+// its kernel already, so the tree's record goes to flash before the tree (a cut in the tree's
+// pages then leaves a record that the torn tree does not match).
+int ProgramDeviceTree(VANTA_PARTITION_ENTRY_s* pEntry, UINT32 ConfigByteCount, UINT32 KernelLen, bool KernelWritten,
+                      bool RecordFirst, UINT32* pTreeCrc)
 {
     UINT32 LastBlk = pEntry->StartBlkAddr + pEntry->BlkCount - 1U;
     UINT32 Need = VantaCeilDivU32(KernelLen, VantaDivU32(ConfigByteCount, pEntry->BlkCount)) + 1U;
@@ -100,9 +117,20 @@ int ProgramDeviceTree(const VANTA_PARTITION_ENTRY_s* pEntry, UINT32 ConfigByteCo
         return DtbRc;
     }
     UINT8* pDtb = VantaAddr<UINT8>(begin_dtb_image);
+    UINT32 DtbLen = FlashFwProg_ReadImgHeader(pDtb).ImgLen;
+    if (DtbLen <= _VantaRTSL_NandCtrl.BlkByteSize) {
+        *pTreeCrc = DeviceTreeBlockCrc(Body(pDtb), DtbLen);
+    }
+    if (RecordFirst && pEntry->ProgramStatus != *pTreeCrc) {
+        pEntry->ProgramStatus = *pTreeCrc;
+        int WriteRc = VantaRTSL_NandWriteUserPartitionTable(NULL);
+        if (WriteRc != 0) {
+            return AfterTableWrite(0, WriteRc);
+        }
+    }
     VantaRTSL_UartPrintf("\r\nDTB found in firmware!\r\n");
     VantaRTSL_UartPrintf("\rProgram DTB to the last block .\r\n");
-    return VantaFlashFwProg_NandProgram(Body(pDtb), FlashFwProg_ReadImgHeader(pDtb).ImgLen, LastBlk, 1);
+    return VantaFlashFwProg_NandProgram(Body(pDtb), DtbLen, LastBlk, 1);
 }
 
 int ProgramFwUpdater(UINT8* pImage)
@@ -121,6 +149,7 @@ int ProgramFwUpdater(UINT8* pImage)
     }
     pEntry->ActualByteSize = Header.ImgLen;
     pEntry->RamLoadAddr = Header.MemAddr;
+    pEntry->ImageCRC32 = Header.Crc32;  // the bootloader enters the updater only when its bytes match
     Rc = AfterTableWrite(Rc, VantaRTSL_NandWriteSysPartitionTable(NULL));
     VantaRTSL_UartPrintf("fw_update len is:%u\n\r\n", Header.ImgLen);
     return Rc;
@@ -198,6 +227,13 @@ int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, [[maybe_unused]]
         return Rc;
     }
     Rc = WriteImage(1, static_cast<UINT32>(PartID), pImage);
+    // The kernel's device tree is written before the table names the kernel, so no table names
+    // a kernel whose tree a cut may have torn.
+    int DtbRc = 0;
+    UINT32 TreeCrc = 0xFFFFFFFFU;
+    if (PartID == VANTA_USER_PARTITION_LINUX_KERNEL) {
+        DtbRc = ProgramDeviceTree(pEntry, pConfig->ByteCount, Header.ImgLen, Rc >= 0, false, &TreeCrc);
+    }
     if (Rc >= 0) {
         pEntry->ActualByteSize = Header.ImgLen;
         pEntry->Attribute = pConfig->Attribute;
@@ -206,22 +242,21 @@ int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, [[maybe_unused]]
         if (PartID == VANTA_USER_PARTITION_SYS_SOFTWARE) {
             VantaFlashFwProg_SetPloadInfo();
         }
+        if (PartID == VANTA_USER_PARTITION_LINUX_KERNEL) {
+            pEntry->ProgramStatus = (DtbRc == 0) ? TreeCrc : 0xFFFFFFFFU;
+        }
         Rc = AfterTableWrite(Rc, VantaRTSL_NandWriteUserPartitionTable(NULL));
     }
 
     if (PartID == VANTA_USER_PARTITION_SYS_SOFTWARE || PartID == VANTA_USER_PARTITION_LINUX_KERNEL) {
         VantaRTSL_NandErasePartition(1, VANTA_USER_PARTITION_LINUX_HIBERNATION_IMG);
     }
-    if (PartID != VANTA_USER_PARTITION_LINUX_KERNEL) {
-        return Rc;
-    }
-    int DtbRc = ProgramDeviceTree(pEntry, pConfig->ByteCount, Header.ImgLen, Rc >= 0);
     return (Rc < 0) ? Rc : DtbRc;
 }
 
 int VantaFwProg_ProgramDeviceTreeOnly(void)
 {
-    const VANTA_PARTITION_ENTRY_s* pEntry = &_pVantaRTSL_NandUserPartTable->Entry[VANTA_USER_PARTITION_LINUX_KERNEL];
+    VANTA_PARTITION_ENTRY_s* pEntry = &_pVantaRTSL_NandUserPartTable->Entry[VANTA_USER_PARTITION_LINUX_KERNEL];
     const VANTA_PARTITION_CONFIG_s* pConfig = &_VantaRTSL_NandCtrl.pUserPartConfig[VANTA_USER_PARTITION_LINUX_KERNEL];
     UINT64 End = static_cast<UINT64>(pEntry->StartBlkAddr) + pEntry->BlkCount;
     if (pEntry->BlkCount == 0U || pEntry->StartBlkAddr == 0U || End > _VantaRTSL_NandCtrl.TotalNumBlk) {
@@ -229,12 +264,18 @@ int VantaFwProg_ProgramDeviceTreeOnly(void)
                              pConfig->pPartitionName);
         return VANTA_RC_TOO_LONG;
     }
-    return ProgramDeviceTree(pEntry, pConfig->ByteCount, pEntry->ActualByteSize, pEntry->ActualByteSize != 0U);
+    bool NamesKernel = pEntry->ActualByteSize != 0U;
+    UINT32 TreeCrc = 0xFFFFFFFFU;
+    return ProgramDeviceTree(pEntry, pConfig->ByteCount, pEntry->ActualByteSize, NamesKernel, NamesKernel, &TreeCrc);
 }
 
 void VantaFlashFwProg_SetPloadInfo(void)
 {
-    VANTA_PLOAD_PARTITION_s* pInfo = &_pVantaRTSL_NandUserPartTable->PloadInfo;
+    VantaFlashFwProg_FillPloadInfo(&_pVantaRTSL_NandUserPartTable->PloadInfo);
+}
+
+void VantaFlashFwProg_FillPloadInfo(VANTA_PLOAD_PARTITION_s* pInfo)
+{
     const UINT32* const RoBase[6] = {&Region0RoBase, &Region1RoBase, &Region2RoBase,
                                      &Region3RoBase, &Region4RoBase, &Region5RoBase};
     const UINT32* const RoLength[6] = {&Region0RoLength, &Region1RoLength, &Region2RoLength,

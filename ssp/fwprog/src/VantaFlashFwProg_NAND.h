@@ -4,6 +4,7 @@
 #ifndef VANTA_FLASH_FWPROG_NAND_H
 #define VANTA_FLASH_FWPROG_NAND_H
 
+#include "VantaRTSL_NAND_Partition.h"
 #include "VantaType.h"
 
 #define VANTA_FWPROG_PAGE_BUF_SIZE 2048U     // one page of the board's device
@@ -23,6 +24,8 @@ int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, UINT32 Len);
 int VantaFwProg_ProgramDeviceTreeOnly(void);
 
 void VantaFlashFwProg_SetPloadInfo(void);
+// The load regions of the payload's RTOS image, as SetPloadInfo stores them, into *pInfo.
+void VantaFlashFwProg_FillPloadInfo(VANTA_PLOAD_PARTITION_s* pInfo);
 }
 
 #endif
