@@ -13,6 +13,8 @@
 #include "VantaRTSL_UART.h"
 #include "VantaUtility.h"
 
+volatile UINT32 BldLoadedRegions;
+
 namespace {
 
 // Bytes a whole-partition read writes: the image taken up to whole blocks.
@@ -53,11 +55,14 @@ int LoadRtosRegions(void)
         {Pload.LinkerStubStart, Pload.LinkerStubSize},
         {Pload.DspBufStart, Pload.DspBufSize},
     };
+    UINT32 Loaded = BLD_LOADED_RTOS_RO0;
     for (const auto& Region : Regions) {
         int Rc = LoadRegion(Base, Region[0], Region[1]);
         if (Rc != 0) {
             return Rc;
         }
+        BldLoadedRegions |= Loaded;
+        Loaded <<= 1;
     }
     return 0;
 }
@@ -109,7 +114,9 @@ void BldBootKernel(void)
         VantaRTSL_UartPrintf("\r\n# Bypass Loading Kernal\r\n#\r\n");
     } else {
         VantaRTSL_UartPrintf("\r\n# Load ATF\r\n#\r\n");
-        if (BldLoadPartition(0, VANTA_SYS_PARTITION_ARM_TRUST_FW) != 0) {
+        if (BldLoadPartition(0, VANTA_SYS_PARTITION_ARM_TRUST_FW) == 0) {
+            BldLoadedRegions |= BLD_LOADED_ATF;
+        } else {
             VantaRTSL_UartPrintf("\r\n# ATF image is not found\r\n#\r\n");
             // Entering ATF would branch into whatever DRAM holds there.
             if (AtfAddr != 0U) {
@@ -123,6 +130,7 @@ void BldBootKernel(void)
                 VantaRTSL_UartPrintf("\r\n# Kernel image is not found\r\n#\r\n");
                 return;
             }
+            BldLoadedRegions |= BLD_LOADED_FW_UPDATER;
         } else if (LoadRtosRegions() != 0) {
             VantaRTSL_UartPrintf("\r\n# Partially load kernel failed.\r\n#\r\n");
             VantaRTSL_UartPrintf("\r\n# Kernel image is not found\r\n#\r\n");
