@@ -23,8 +23,6 @@ namespace {
 
 constexpr uint64_t kPage = 0x1000;
 constexpr uint64_t kNeverReached = 0xfffffffffffffffcull;
-constexpr uint32_t kServedCall = 0xd4000001u;  // SVC #0
-constexpr uint32_t kSupervisorCall = 2;
 constexpr uint64_t kMaxIdleWaits = 1000000;
 constexpr uint64_t kOnChipStubSize = 512;  // the copy window of code run from on-chip RAM        // the emulator's exception number of SVC
 constexpr uint32_t kShadowOp = 0x10000;  // CPU-record "what" of registers and operations
@@ -164,6 +162,7 @@ private:
 
     // ---- hooks
     static void on_block(uc_engine* uc, uint64_t addr, uint32_t size, void* user);
+    static void on_site(uc_engine* uc, uint64_t addr, uint32_t size, void* user);
     static bool on_invalid(uc_engine* uc, uc_mem_type type, uint64_t addr, int size, int64_t value, void* user);
     static void on_interrupt(uc_engine* uc, uint32_t number, void* user);
 
@@ -203,6 +202,7 @@ private:
     std::unordered_map<uint64_t, unsigned> block_accesses_;  // load/store kinds of each block
     uint64_t instructions_ = 0;  // of the blocks entered (a block left early counts whole)
     uint64_t idle_waits_ = 0;  // WFE and WFI since the last register access
+    uint64_t next_pc_ = 0;  // where the core goes on after the instruction being served
     bool stopped_ = false;
     sim::RunEnd end_;
     std::string fault_;  // filled by the invalid-access hook
@@ -280,17 +280,22 @@ void Core::map_registers()
     }
 }
 
-// The instruction at addr becomes a supervisor call that the runner serves: the emulator
-// stops only where the runner has work, at no cost to the instructions around it.
+// The runner serves the instruction at addr in its place: a code hook on that one address, so
+// the emulator stops only where the runner has work, at no cost to the instructions around it.
+// The image's bytes stay as they are, so data reads of code see the image's words.
 void Core::add_site(uint64_t addr, Action action)
 {
-    uint32_t* code = static_cast<uint32_t*>(sim::host_ptr(static_cast<uint32_t>(addr), 4));
     auto it = sites_.find(addr);
-    sites_[addr] = Site{action, it == sites_.end() ? *code : it->second.word};  // a seam wins
-    *code = kServedCall;
-    if (uc_ != nullptr) {
-        uc_ctl_remove_cache(uc_, addr, addr + 4);
+    if (it != sites_.end()) {
+        it->second.action = action;  // a seam wins
+        return;
     }
+    uint32_t word;
+    memcpy(&word, sim::host_ptr(static_cast<uint32_t>(addr), 4), 4);
+    sites_[addr] = Site{action, word};
+    hooks_.emplace_back();
+    uc_hook_add(uc_, &hooks_.back(), UC_HOOK_CODE, reinterpret_cast<void*>(on_site), this, addr, addr);
+    uc_ctl_remove_cache(uc_, addr, addr + 4);  // code already translated there gets the hook
 }
 
 bool is_native_register(uint32_t word)
@@ -411,24 +416,37 @@ bool Core::on_invalid([[maybe_unused]] uc_engine* uc, uc_mem_type type, uint64_t
     return false;
 }
 
-void Core::on_interrupt(uc_engine* uc, uint32_t number, void* user)
+// A served instruction: the runner does its work and the core goes on after it (or where the
+// work sends it); the instruction itself never executes.
+void Core::on_site(uc_engine* uc, uint64_t addr, uint32_t, void* user)
 {
     Core* core = static_cast<Core*>(user);
     if (core->stopped_) {
         uc_emu_stop(uc);
         return;
     }
-    if (number == kSupervisorCall) {
-        uint64_t at = core->pc() - 4;
-        auto it = core->sites_.find(at);
-        if (it != core->sites_.end()) {
-            try {
-                core->serve(at, it->second);
-            } catch (sim::RunEndException& e) {
-                core->stop(e.end);
-            }
-            return;
-        }
+    auto it = core->sites_.find(addr);
+    if (it == core->sites_.end()) {
+        return;
+    }
+    core->next_pc_ = addr + 4;
+    try {
+        core->serve(addr, it->second);
+    } catch (sim::RunEndException& e) {
+        core->stop(e.end);
+    }
+    // Not once the run has ended: a new PC would make the emulator resume.
+    if (!core->stopped_) {
+        uc_reg_write(uc, UC_ARM64_REG_PC, &core->next_pc_);
+    }
+}
+
+void Core::on_interrupt(uc_engine* uc, uint32_t number, void* user)
+{
+    Core* core = static_cast<Core*>(user);
+    if (core->stopped_) {
+        uc_emu_stop(uc);
+        return;
     }
     static const char* const kKinds[] = {"", "undefined instruction", "supervisor call", "prefetch abort",
                                          "data abort", "interrupt", "fast interrupt", "breakpoint"};
@@ -669,13 +687,9 @@ std::string Core::wrong_width(uint32_t addr, unsigned size, bool write)
     return "wider than 32-bit register " + what + hex(addr) + " " + where(culprit);
 }
 
-// The instruction at addr as the image has it (the runner's own calls replaced).
+// The instruction at addr (the runner's hooks leave the image's bytes as they are).
 uint32_t Core::instruction(uint64_t addr)
 {
-    auto site = sites_.find(addr);
-    if (site != sites_.end()) {
-        return site->second.word;
-    }
     uint32_t w = 0;
     uc_mem_read(uc_, addr, &w, 4);
     return w;
@@ -799,7 +813,7 @@ uint64_t Core::pc()
 
 void Core::resume_at(uint64_t addr)
 {
-    uc_reg_write(uc_, UC_ARM64_REG_PC, &addr);
+    next_pc_ = addr;
 }
 
 unsigned Core::level() const
