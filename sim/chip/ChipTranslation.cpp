@@ -35,6 +35,7 @@ TranslationRegs Core::translation_regs() const
     t.ttbr0 = r[VANTA_SYSREG_TTBR0_EL1 + el - 1];
     t.tcr = r[VANTA_SYSREG_TCR_EL1 + el - 1] & 0xffffffffu;
     t.mair = r[VANTA_SYSREG_MAIR_EL1 + el - 1];
+    t.el = el;
     return t;
 }
 
