@@ -16,6 +16,8 @@
 #include "VantaFlashFwProg_LoadRange.h"
 #include "VantaUtility.h"
 
+volatile UINT32 BldLoadedRegions;
+
 namespace {
 
 // The firmware updater is chosen by a magic code that the running system set; a code that was
@@ -47,6 +49,7 @@ int LoadRtosRegions(void)
     RtosRegion Regions[kNumRtosRegions];
     GetRtosRegions(Regions);
     UINT32 Base = Regions[0].Start;
+    UINT32 Loaded = BLD_LOADED_RTOS_RO0;
     for (const RtosRegion& Region : Regions) {
         if (BldIsDramRange(Region.Start, Region.Size) == 0) {
             return -1;
@@ -57,6 +60,8 @@ int LoadRtosRegions(void)
         if (Rc != 0) {
             return Rc;
         }
+        BldLoadedRegions |= Loaded;
+        Loaded <<= 1;
     }
     return 0;
 }
@@ -195,7 +200,9 @@ void BldBootKernel(void)
         VantaRTSL_UartPrintf("\r\n# Bypass Loading Kernal\r\n#\r\n");
     } else {
         VantaRTSL_UartPrintf("\r\n# Load ATF\r\n#\r\n");
-        if (BldLoadPartition(0, VANTA_SYS_PARTITION_ARM_TRUST_FW) != 0) {
+        if (BldLoadPartition(0, VANTA_SYS_PARTITION_ARM_TRUST_FW) == 0) {
+            BldLoadedRegions |= BLD_LOADED_ATF;
+        } else {
             VantaRTSL_UartPrintf("\r\n# ATF image is not found\r\n#\r\n");
             // Entering ATF would branch into whatever DRAM holds there.
             if (AtfAddr != 0U) {
@@ -209,7 +216,10 @@ void BldBootKernel(void)
                 VantaRTSL_UartPrintf("\r\n# Kernel image is not found\r\n#\r\n");
                 return;
             }
+            BldLoadedRegions |= BLD_LOADED_FW_UPDATER;
         } else if (LoadRtosRegions() != 0 || VerifyRtosImage(pImage) != 0) {
+            // Bytes that do not match the entry are not accepted.
+            BldLoadedRegions &= ~(BLD_LOADED_RTOS_RO0 | BLD_LOADED_RTOS_RW0 | BLD_LOADED_RTOS_STUB | BLD_LOADED_RTOS_DSP);
             VantaRTSL_UartPrintf("\r\n# Partially load kernel failed.\r\n#\r\n");
             VantaRTSL_UartPrintf("\r\n# Kernel image is not found\r\n#\r\n");
             return;

@@ -39,11 +39,9 @@ void cpu_reset()
 
 namespace {
 
-const char* const kSysRegNames[] = {
-    "SCTLR_EL1", "SCTLR_EL2", "SCTLR_EL3", "TCR_EL1",   "TCR_EL2",     "TCR_EL3",      "TTBR0_EL1",
-    "TTBR0_EL2", "TTBR0_EL3", "MAIR_EL1",  "MAIR_EL2",  "MAIR_EL3",    "VBAR_EL1",     "VBAR_EL2",
-    "VBAR_EL3",  "CPUECTLR_EL1", "CPUACTLR_EL1", "MPIDR_EL1", "CLIDR_EL1", "CCSIDR_EL1", "CSSELR_EL1",
-    "CTR_EL0",   "CNTFRQ_EL0", "CNTPCT_EL0", "DAIF", "CURRENT_EL"};
+#define VANTA_SYSREG_NAME(Name, Op0, Op1, Crn, Crm, Op2, Access) #Name,
+const char* const kSysRegNames[] = {VANTA_SYSREG_LIST(VANTA_SYSREG_NAME)};
+#undef VANTA_SYSREG_NAME
 static_assert(sizeof(kSysRegNames) / sizeof(kSysRegNames[0]) == VANTA_NUM_SYSREG, "a name for each register");
 const char* const kCacheOpNames[] = {"DC_ISW",    "DC_CSW",      "DC_CISW",     "DC_IVAC",
                                      "DC_CVAC",   "DC_CIVAC",    "IC_IALLU",    "TLBI_ALLE1",

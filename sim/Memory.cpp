@@ -1,6 +1,7 @@
 // Model memory: 1 GiB of DRAM reserved in the host process and filled with 0xFF page by page
 // on first touch (a cold start, without touching a gigabyte up front), the DRAM window at
-// 0xff700000, on-chip RAM at 0xffff0000, and 32-bit addresses for host buffers.
+// 0xff700000, on-chip RAM at 0xffff0000, and 32-bit bus addresses for host buffers, which only
+// DMA (host_ptr) resolves: a fixed address the code names is model memory or nothing.
 #include <signal.h>
 #include <sys/mman.h>
 
@@ -147,11 +148,6 @@ void* addr_to_host(uintptr_t addr)
 {
     ensure_initialised();
     Memory& m = mem();
-    if (addr >= kApertureBase && addr < kApertureBase + kApertureSize) {
-        if (const Slot* s = slot_for_bus(static_cast<uint32_t>(addr))) {
-            return reinterpret_cast<void*>(s->host + (addr - s->bus));
-        }
-    }
     if (addr < kDramSize) {
         return m.dram + addr;
     }

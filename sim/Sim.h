@@ -72,8 +72,10 @@ constexpr uint32_t kWindowVirt = 0xff700000u;   // virtual window onto physical 
 constexpr uint32_t kWindowSize = 0x3400u;
 constexpr uint32_t kOnChipRamBase = 0xffff0000u;
 constexpr uint32_t kOnChipRamSize = 0x10000u;
-// Host buffers get 32-bit addresses from this aperture at the top of DRAM (like an IOMMU).
-constexpr uint32_t kApertureBase = 0x3f000000u;
+// Host buffers get 32-bit bus addresses from this aperture (like an IOMMU). It lies outside
+// DRAM and the device map, so no address the firmware names as memory or as a register reaches
+// a host buffer: only the DMA models resolve it.
+constexpr uint32_t kApertureBase = 0x80000000u;
 constexpr uint32_t kApertureSize = 0x01000000u;
 
 uint8_t* dram();                         // host pointer of physical address 0

@@ -23,6 +23,10 @@ SECTIONS
     .fwdata : ALIGN(2048) {
         KEEP(*(.fwdata .fwdata.*))
     }
+    /* The payload runs from VANTA_FWPROG_PAYLOAD_ADDR up to VANTA_FWPROG_PAYLOAD_LIMIT (both given
+       at link time and kept as symbols): the runners hold a payload they are given to the same
+       bound. */
+    ASSERT(. <= VANTA_FWPROG_PAYLOAD_LIMIT, "the payload reaches past VANTA_FWPROG_PAYLOAD_LIMIT")
     .data : ALIGN(16) {
         *(.data .data.*)
     }

@@ -4,39 +4,25 @@
 #ifndef VANTA_PORT_TARGET_H
 #define VANTA_PORT_TARGET_H
 
-#define VANTA_MRS(name, out) __asm__ volatile("mrs %0, " name : "=r"(out))
-#define VANTA_MSR(name, in) __asm__ volatile("msr " name ", %0" ::"r"(in) : "memory")
+// A register of the list by its encoding, as the assembler takes any system register.
+#define VANTA_SYSREG_ASM(Op0, Op1, Crn, Crm, Op2) "s" #Op0 "_" #Op1 "_c" #Crn "_c" #Crm "_" #Op2
+#define VANTA_SYSREG_READ_CASE(Name, Op0, Op1, Crn, Crm, Op2, Access) \
+    case VANTA_SYSREG_##Name:                                          \
+        __asm__ volatile("mrs %0, " VANTA_SYSREG_ASM(Op0, Op1, Crn, Crm, Op2) : "=r"(v)); \
+        break;
+#define VANTA_SYSREG_WRITE_CASE_RW(Name, Op0, Op1, Crn, Crm, Op2) \
+    case VANTA_SYSREG_##Name:                                      \
+        __asm__ volatile("msr " VANTA_SYSREG_ASM(Op0, Op1, Crn, Crm, Op2) ", %0" ::"r"(Value) : "memory"); \
+        break;
+#define VANTA_SYSREG_WRITE_CASE_RO(Name, Op0, Op1, Crn, Crm, Op2)
+#define VANTA_SYSREG_WRITE_CASE(Name, Op0, Op1, Crn, Crm, Op2, Access) \
+    VANTA_SYSREG_WRITE_CASE_##Access(Name, Op0, Op1, Crn, Crm, Op2)
 
 static inline UINT64 VantaPort_ReadSysReg(VANTA_SYSREG_e Reg)
 {
     UINT64 v = 0;
     switch (Reg) {
-    case VANTA_SYSREG_SCTLR_EL1: VANTA_MRS("sctlr_el1", v); break;
-    case VANTA_SYSREG_SCTLR_EL2: VANTA_MRS("sctlr_el2", v); break;
-    case VANTA_SYSREG_SCTLR_EL3: VANTA_MRS("sctlr_el3", v); break;
-    case VANTA_SYSREG_TCR_EL1: VANTA_MRS("tcr_el1", v); break;
-    case VANTA_SYSREG_TCR_EL2: VANTA_MRS("tcr_el2", v); break;
-    case VANTA_SYSREG_TCR_EL3: VANTA_MRS("tcr_el3", v); break;
-    case VANTA_SYSREG_TTBR0_EL1: VANTA_MRS("ttbr0_el1", v); break;
-    case VANTA_SYSREG_TTBR0_EL2: VANTA_MRS("ttbr0_el2", v); break;
-    case VANTA_SYSREG_TTBR0_EL3: VANTA_MRS("ttbr0_el3", v); break;
-    case VANTA_SYSREG_MAIR_EL1: VANTA_MRS("mair_el1", v); break;
-    case VANTA_SYSREG_MAIR_EL2: VANTA_MRS("mair_el2", v); break;
-    case VANTA_SYSREG_MAIR_EL3: VANTA_MRS("mair_el3", v); break;
-    case VANTA_SYSREG_VBAR_EL1: VANTA_MRS("vbar_el1", v); break;
-    case VANTA_SYSREG_VBAR_EL2: VANTA_MRS("vbar_el2", v); break;
-    case VANTA_SYSREG_VBAR_EL3: VANTA_MRS("vbar_el3", v); break;
-    case VANTA_SYSREG_CPUECTLR_EL1: VANTA_MRS("s3_1_c15_c2_1", v); break;
-    case VANTA_SYSREG_CPUACTLR_EL1: VANTA_MRS("s3_1_c15_c2_0", v); break;
-    case VANTA_SYSREG_MPIDR_EL1: VANTA_MRS("mpidr_el1", v); break;
-    case VANTA_SYSREG_CLIDR_EL1: VANTA_MRS("clidr_el1", v); break;
-    case VANTA_SYSREG_CCSIDR_EL1: VANTA_MRS("ccsidr_el1", v); break;
-    case VANTA_SYSREG_CSSELR_EL1: VANTA_MRS("csselr_el1", v); break;
-    case VANTA_SYSREG_CTR_EL0: VANTA_MRS("ctr_el0", v); break;
-    case VANTA_SYSREG_CNTFRQ_EL0: VANTA_MRS("cntfrq_el0", v); break;
-    case VANTA_SYSREG_CNTPCT_EL0: VANTA_MRS("cntpct_el0", v); break;
-    case VANTA_SYSREG_DAIF: VANTA_MRS("daif", v); break;
-    case VANTA_SYSREG_CURRENT_EL: VANTA_MRS("currentel", v); break;
+        VANTA_SYSREG_LIST(VANTA_SYSREG_READ_CASE)
     default: break;
     }
     return v;
@@ -45,30 +31,11 @@ static inline UINT64 VantaPort_ReadSysReg(VANTA_SYSREG_e Reg)
 static inline void VantaPort_WriteSysReg(VANTA_SYSREG_e Reg, UINT64 Value)
 {
     switch (Reg) {
-    case VANTA_SYSREG_SCTLR_EL1: VANTA_MSR("sctlr_el1", Value); break;
-    case VANTA_SYSREG_SCTLR_EL2: VANTA_MSR("sctlr_el2", Value); break;
-    case VANTA_SYSREG_SCTLR_EL3: VANTA_MSR("sctlr_el3", Value); break;
-    case VANTA_SYSREG_TCR_EL1: VANTA_MSR("tcr_el1", Value); break;
-    case VANTA_SYSREG_TCR_EL2: VANTA_MSR("tcr_el2", Value); break;
-    case VANTA_SYSREG_TCR_EL3: VANTA_MSR("tcr_el3", Value); break;
-    case VANTA_SYSREG_TTBR0_EL1: VANTA_MSR("ttbr0_el1", Value); break;
-    case VANTA_SYSREG_TTBR0_EL2: VANTA_MSR("ttbr0_el2", Value); break;
-    case VANTA_SYSREG_TTBR0_EL3: VANTA_MSR("ttbr0_el3", Value); break;
-    case VANTA_SYSREG_MAIR_EL1: VANTA_MSR("mair_el1", Value); break;
-    case VANTA_SYSREG_MAIR_EL2: VANTA_MSR("mair_el2", Value); break;
-    case VANTA_SYSREG_MAIR_EL3: VANTA_MSR("mair_el3", Value); break;
-    case VANTA_SYSREG_VBAR_EL1: VANTA_MSR("vbar_el1", Value); break;
-    case VANTA_SYSREG_VBAR_EL2: VANTA_MSR("vbar_el2", Value); break;
-    case VANTA_SYSREG_VBAR_EL3: VANTA_MSR("vbar_el3", Value); break;
-    case VANTA_SYSREG_CPUECTLR_EL1: VANTA_MSR("s3_1_c15_c2_1", Value); break;
-    case VANTA_SYSREG_CPUACTLR_EL1: VANTA_MSR("s3_1_c15_c2_0", Value); break;
-    case VANTA_SYSREG_CSSELR_EL1: VANTA_MSR("csselr_el1", Value); break;
-    case VANTA_SYSREG_DAIF: VANTA_MSR("daif", Value); break;
-    default: break;  // read-only or not writable from here
+        VANTA_SYSREG_LIST(VANTA_SYSREG_WRITE_CASE)
+    default: break;  // read-only
     }
     __asm__ volatile("isb" ::: "memory");
 }
-
 
 static inline UINT32 VantaPort_RegRead32(UINTPTR Addr)
 {

@@ -68,11 +68,13 @@ bool Elf::parse(const std::vector<uint8_t>& data, const std::string& path, std::
     if (eh.e_shentsize != sizeof(Elf64_Shdr) || !inside(data, eh.e_shoff, uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr))) {
         return true;  // no section table: no symbols
     }
+    std::vector<CodeRange> sections;
+    std::map<uint64_t, bool> mapping;  // mapping symbols: address, true where data starts ($d)
     for (unsigned i = 0; i < eh.e_shnum; i++) {
         Elf64_Shdr sh;
         memcpy(&sh, data.data() + eh.e_shoff + i * sizeof(sh), sizeof(sh));
         if (sh.sh_type == SHT_PROGBITS && (sh.sh_flags & SHF_ALLOC) && (sh.sh_flags & SHF_EXECINSTR)) {
-            code_.push_back(CodeRange{sh.sh_addr, sh.sh_size});
+            sections.push_back(CodeRange{sh.sh_addr, sh.sh_size});
         }
         if (sh.sh_type != SHT_SYMTAB || sh.sh_link >= eh.e_shnum || !inside(data, sh.sh_offset, sh.sh_size)) {
             continue;
@@ -91,6 +93,13 @@ bool Elf::parse(const std::vector<uint8_t>& data, const std::string& path, std::
             }
             std::string name(names + sym.st_name, strnlen(names + sym.st_name, strtab.sh_size - sym.st_name));
             int type = ELF64_ST_TYPE(sym.st_info);
+            if (name == "$d" || name.rfind("$d.", 0) == 0 || name == "$x" || name.rfind("$x.", 0) == 0) {
+                if (name[1] == 'x') {
+                    mapping[sym.st_value] = false;  // at one address, code wins over an empty data run
+                } else {
+                    mapping.emplace(sym.st_value, true);
+                }
+            }
             if (name.empty() || name[0] == '$' || type == STT_FILE || type == STT_SECTION) {
                 continue;
             }
@@ -100,10 +109,41 @@ bool Elf::parse(const std::vector<uint8_t>& data, const std::string& path, std::
                 if (it == by_addr_.end() || (it->second.size == 0 && sym.st_size != 0)) {
                     by_addr_[sym.st_value] = Sym{name, sym.st_size};
                 }
+                sizes_[name] = sym.st_size;
             }
         }
     }
+    split_code(sections, mapping);
     return true;
+}
+
+// The instruction runs of the executable sections: a `$d` mapping symbol starts data words
+// (literal pools, tables), which last up to the next mapping symbol or the section's end.
+void Elf::split_code(const std::vector<CodeRange>& sections, const std::map<uint64_t, bool>& mapping)
+{
+    for (const CodeRange& sec : sections) {
+        uint64_t end = sec.addr + sec.size;
+        uint64_t run = sec.addr;  // start of the current instruction run
+        bool in_data = false;
+        for (auto it = mapping.lower_bound(sec.addr); it != mapping.end() && it->first < end; ++it) {
+            if (it->second && !in_data && it->first > run) {
+                code_.push_back(CodeRange{run, it->first - run});
+            }
+            if (!it->second && in_data) {
+                run = it->first;
+            }
+            in_data = it->second;
+        }
+        if (!in_data && end > run) {
+            code_.push_back(CodeRange{run, end - run});
+        }
+    }
+}
+
+uint64_t Elf::symbol_size(const std::string& name) const
+{
+    auto it = sizes_.find(name);
+    return it == sizes_.end() ? 0 : it->second;
 }
 
 uint64_t Elf::symbol(const std::string& name) const

@@ -32,11 +32,14 @@ public:
 
     uint64_t entry() const { return entry_; }
     const std::vector<Segment>& segments() const { return segments_; }
-    // The executable sections (instructions only, unlike the segments that hold them).
+    // The instructions of the executable sections: the sections without the data words their
+    // `$d` mapping symbols mark (unlike the segments, which hold data too).
     const std::vector<CodeRange>& code() const { return code_; }
     bool has(const std::string& name) const { return symbols_.count(name) != 0; }
     // Address of a symbol; 0 when there is none.
     uint64_t symbol(const std::string& name) const;
+    // Size of a function or object symbol; 0 when there is none.
+    uint64_t symbol_size(const std::string& name) const;
     // "name+0xoff" of the function or object holding addr, or "?" when none does.
     std::string describe(uint64_t addr) const;
     // One past the highest address any segment occupies.
@@ -50,7 +53,10 @@ private:
     uint64_t entry_ = 0;
     std::vector<Segment> segments_;
     std::vector<CodeRange> code_;
+    void split_code(const std::vector<CodeRange>& sections, const std::map<uint64_t, bool>& mapping);
+
     std::map<std::string, uint64_t> symbols_;
+    std::map<std::string, uint64_t> sizes_;
     std::map<uint64_t, Sym> by_addr_;
 };
 

@@ -1,6 +1,7 @@
-// Stage-1 table walk, VMSAv8-64 with the 4 KiB granule, for the regime of EL3 (one VA range
-// through TTBR0): table, block and page descriptors, the access flag, AttrIndx through MAIR,
-// AP[2] and XN.
+// Stage-1 table walk, VMSAv8-64 with the 4 KiB granule, for the regimes of EL3 and EL2 and the
+// EL1&0 regime (the low VA range through TTBR0 in each): table, block and page descriptors, the
+// access flag, AttrIndx through MAIR, AP[2], and execute-never as the core at that level sees
+// it (XN of EL3 and EL2, PXN at EL1; UXN governs EL0 only).
 #include "ChipMmu.h"
 
 #include <cstdio>
@@ -79,7 +80,9 @@ Translation translate(uint64_t va, const TranslationRegs& regs, const ReadPhys64
         t.phys = ((desc & kOutputMask & ~block_mask) | (va & block_mask)) & ~0xfffull;
         t.mem_attr = static_cast<uint8_t>(regs.mair >> (8 * ((desc >> 2) & 7)));
         t.writable = (desc & (1ull << 7)) == 0;
-        t.executable = (desc & (1ull << 54)) == 0;  // XN of a one-range regime
+        constexpr uint64_t kXn = 1ull << 54;   // XN of EL3 and EL2, UXN of EL1&0
+        constexpr uint64_t kPxn = 1ull << 53;  // PXN of EL1&0
+        t.executable = (desc & (regs.el == 1 ? kPxn : kXn)) == 0;
         return t;
     }
 }

@@ -1,6 +1,6 @@
-// The firmware's own translation tables, walked as the core would walk them (stage 1, one
-// exception level's regime, 4 KiB granule, TTBR0 only), and the check that a page the
-// firmware uses is mapped the way the chip needs it.
+// The firmware's own translation tables, walked as the core would walk them (stage 1, 4 KiB
+// granule, TTBR0 only) in the regime of the level the core runs at: EL3's, EL2's or the EL1&0
+// regime's, and the check that a page the firmware uses is mapped the way the chip needs it.
 #ifndef VANTA_SIM_CHIP_MMU_H
 #define VANTA_SIM_CHIP_MMU_H
 
@@ -14,6 +14,7 @@ struct TranslationRegs {
     uint64_t ttbr0 = 0;
     uint64_t tcr = 0;
     uint64_t mair = 0;
+    unsigned el = 3;  // the regime: 3 (EL3), 2 (EL2) or 1 (EL1&0, executed at EL1)
 };
 
 struct Translation {
@@ -22,7 +23,7 @@ struct Translation {
     uint64_t phys = 0;      // output address of the page
     uint8_t mem_attr = 0;   // MAIR byte the descriptor selects
     bool writable = false;  // AP[2] clear
-    bool executable = false;
+    bool executable = false;  // at the regime's level: PXN clear for EL1&0, XN clear otherwise
 };
 
 // Reads a 64-bit descriptor at a physical address; false when nothing is there.

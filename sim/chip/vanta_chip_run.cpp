@@ -56,15 +56,27 @@ void put_word(uint64_t addr, uint32_t v)
 // The images given on the command line replace the payload built into the image: they are laid
 // out as the payload section lays them out, from the first free 2048-byte boundary after
 // everything the image occupies (the payload section itself is followed by the data), and the
-// bounds words found by symbol point at them.
+// bounds words found by symbol point at them. They may span what the image's payload section
+// may: from its payload start to its payload limit, as on the host.
 bool load_chip_payload(const chip::Elf& elf, const runner::FwProgOptions& options, std::string* error)
 {
     if (options.images.empty()) {
         return true;
     }
+    uint64_t start = elf.symbol("VANTA_FWPROG_PAYLOAD_ADDR");
+    uint64_t limit = elf.symbol("VANTA_FWPROG_PAYLOAD_LIMIT");
+    uint32_t capacity = runner::payload_capacity(start, limit);
+    if (start == 0 || capacity == 0) {
+        *error = "the image has no payload bounds (VANTA_FWPROG_PAYLOAD_ADDR, VANTA_FWPROG_PAYLOAD_LIMIT)";
+        return false;
+    }
     uint64_t base = (elf.end() + kRegionAlign - 1) / kRegionAlign * kRegionAlign;
+    if (base + capacity > sim::kDramSize) {
+        *error = "the payload's room after the image leaves DRAM";
+        return false;
+    }
     std::vector<runner::PayloadBounds> bounds;
-    if (!runner::place_payload(options.images, static_cast<uint32_t>(base), sim::kDramSize, &bounds, error)) {
+    if (!runner::place_payload(options.images, static_cast<uint32_t>(base), capacity, &bounds, error)) {
         return false;
     }
     for (const runner::PayloadBounds& b : bounds) {
@@ -143,7 +155,9 @@ int run_bootloader(const chip::Elf& elf, int argc, char** argv)
         sim::host_ptr(static_cast<uint32_t>(elf.symbol("BldKernelEntryAddr")), 8));
     auto* core_release = static_cast<const volatile uint32_t*>(
         sim::host_ptr(static_cast<uint32_t>(elf.symbol("BldCoreReleaseFlag")), 4));
-    vantboot::record_hand_off(kernel_entry, core_release);
+    auto* loaded = static_cast<const volatile uint32_t*>(
+        sim::host_ptr(static_cast<uint32_t>(elf.symbol("BldLoadedRegions")), 4));
+    vantboot::record_hand_off(kernel_entry, core_release, loaded);
 
     sim::RunEnd end = sim::run([&] { chip::run_core(elf, core); });
     fflush(stdout);
@@ -170,7 +184,8 @@ int main(int argc, char** argv)
     if (elf.has("memfwprog_result_address") && elf.has("memfwprog_command_address")) {
         return run_programmer(elf, argc - 1, argv + 1);
     }
-    if (elf.has("BldMain") && elf.has("BldKernelEntryAddr") && elf.has("BldCoreReleaseFlag")) {
+    if (elf.has("BldMain") && elf.has("BldKernelEntryAddr") && elf.has("BldCoreReleaseFlag") &&
+        elf.has("BldLoadedRegions")) {
         return run_bootloader(elf, argc - 1, argv + 1);
     }
     fprintf(stderr, "vanta_chip_run: %s is neither the programmer's nor the bootloader's image\n", argv[1]);

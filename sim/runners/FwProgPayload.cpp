@@ -65,7 +65,7 @@ bool file_size(FILE* f, uint64_t* size)
 
 }  // namespace
 
-bool place_payload(const std::vector<std::pair<std::string, std::string>>& images, uint32_t base, uint32_t limit,
+bool place_payload(const std::vector<std::pair<std::string, std::string>>& images, uint32_t base, uint32_t capacity,
                    std::vector<PayloadBounds>* bounds, std::string* error)
 {
     const std::string* paths[kNumSlots] = {};
@@ -104,9 +104,9 @@ bool place_payload(const std::vector<std::pair<std::string, std::string>>& image
         }
         uint64_t begin = align_up(cursor);
         uint64_t end = align_up(begin + size) + kRegionTail;
-        if (end > limit) {
+        if (end - base > capacity) {
             fclose(f);
-            *error = "the payload does not fit below " + std::to_string(limit);
+            *error = "the payload does not fit in its " + std::to_string(capacity) + " bytes";
             return false;
         }
         // The kernel fills the region, so it is made present first.
@@ -128,11 +128,11 @@ bool place_payload(const std::vector<std::pair<std::string, std::string>>& image
     return true;
 }
 
-bool load_payload(const std::vector<std::pair<std::string, std::string>>& images, uint32_t base, uint32_t limit,
+bool load_payload(const std::vector<std::pair<std::string, std::string>>& images, uint32_t base, uint32_t capacity,
                   std::string* error)
 {
     std::vector<PayloadBounds> bounds;
-    if (!place_payload(images, base, limit, &bounds, error)) {
+    if (!place_payload(images, base, capacity, &bounds, error)) {
         return false;
     }
     for (size_t i = 0; i < kNumSlots; i++) {

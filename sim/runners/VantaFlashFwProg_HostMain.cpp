@@ -25,7 +25,7 @@ namespace {
 
 constexpr uint32_t kImageBase = VANTA_FWPROG_LOAD_ADDR;
 constexpr uint32_t kPayloadBase = VANTA_FWPROG_PAYLOAD_ADDR;
-constexpr uint32_t kPayloadLimit = 0x0abb0000u;           // the translation tables
+constexpr uint32_t kPayloadCapacity = runner::payload_capacity(VANTA_FWPROG_PAYLOAD_ADDR, VANTA_FWPROG_PAYLOAD_LIMIT);
 constexpr uint32_t kResetHandler = kImageBase + 0x100u;  // _VantaResetHandler in the image head
 
 void put32(uint32_t addr, uint32_t value)
@@ -64,7 +64,7 @@ extern "C" int __wrap_main(int argc, char** argv)
     }
     std::string error;
     if (!runner::prepare_model(common, &error) ||
-        !runner::load_payload(fwprog.images, kPayloadBase, kPayloadLimit, &error)) {
+        !runner::load_payload(fwprog.images, kPayloadBase, kPayloadCapacity, &error)) {
         fprintf(stderr, "VantaFlashFwProg: %s\n", error.c_str());
         return runner::kExitUsage;
     }

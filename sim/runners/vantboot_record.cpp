@@ -1,10 +1,12 @@
 // Hand-off words for the run-end record. The regions are those of the DRAM tables: ATF, the
 // firmware updater and the four RTOS regions the boot flow loads, so a test can compare the
-// CRC-32 of each with the image the programmer wrote.
+// CRC-32 of each with the image the programmer wrote. A region the boot did not load and accept
+// has "_loaded" 0 and no CRC: what DRAM holds there was never the image.
 #include "vantboot_record.h"
 
 #include <string>
 
+#include "BldBoot.h"
 #include "Sim.h"
 #include "VantaRTSL_NAND_Partition.h"
 #include "VantaUtility.h"
@@ -28,17 +30,20 @@ const VANTA_USER_PARTITION_TABLE_s* user_table()
     return reinterpret_cast<const VANTA_USER_PARTITION_TABLE_s*>(sim::dram() + 0x1c00);
 }
 
-void add_region(sim::RunEnd& end, const std::string& name, uint32_t addr, uint32_t size)
+const volatile uint64_t* g_kernel_entry = nullptr;
+const volatile uint32_t* g_core_release = nullptr;
+const volatile uint32_t* g_loaded = nullptr;
+
+void add_region(sim::RunEnd& end, const std::string& name, uint32_t addr, uint32_t size, uint32_t loaded_bit)
 {
     end.words.emplace_back(name + "_addr", addr);
     end.words.emplace_back(name + "_size", size);
-    if (static_cast<uint64_t>(addr) + size <= sim::kDramSize) {
+    bool loaded = (*g_loaded & loaded_bit) != 0 && static_cast<uint64_t>(addr) + size <= sim::kDramSize;
+    end.words.emplace_back(name + "_loaded", loaded ? 1 : 0);
+    if (loaded) {
         end.words.emplace_back(name + "_crc", VantaUtility_Crc32(sim::dram() + addr, size));
     }
 }
-
-const volatile uint64_t* g_kernel_entry = nullptr;
-const volatile uint32_t* g_core_release = nullptr;
 
 void add_hand_off(sim::RunEnd& end)
 {
@@ -51,21 +56,23 @@ void add_hand_off(sim::RunEnd& end)
 
     const VANTA_PARTITION_ENTRY_s& atf = sys_table()->Entry[VANTA_SYS_PARTITION_ARM_TRUST_FW];
     const VANTA_PARTITION_ENTRY_s& fw = sys_table()->Entry[VANTA_SYS_PARTITION_FW_UPDATER];
-    add_region(end, "atf", atf.RamLoadAddr, atf.ActualByteSize);
-    add_region(end, "fw", fw.RamLoadAddr, fw.ActualByteSize);
+    add_region(end, "atf", atf.RamLoadAddr, atf.ActualByteSize, BLD_LOADED_ATF);
+    add_region(end, "fw", fw.RamLoadAddr, fw.ActualByteSize, BLD_LOADED_FW_UPDATER);
     const VANTA_PLOAD_PARTITION_s& p = user_table()->PloadInfo;
-    add_region(end, "ro0", p.RegionRoStart[0], p.RegionRoSize[0]);
-    add_region(end, "rw0", p.RegionRwStart[0], p.RegionRwSize[0]);
-    add_region(end, "stub", p.LinkerStubStart, p.LinkerStubSize);
-    add_region(end, "dsp", p.DspBufStart, p.DspBufSize);
+    add_region(end, "ro0", p.RegionRoStart[0], p.RegionRoSize[0], BLD_LOADED_RTOS_RO0);
+    add_region(end, "rw0", p.RegionRwStart[0], p.RegionRwSize[0], BLD_LOADED_RTOS_RW0);
+    add_region(end, "stub", p.LinkerStubStart, p.LinkerStubSize, BLD_LOADED_RTOS_STUB);
+    add_region(end, "dsp", p.DspBufStart, p.DspBufSize, BLD_LOADED_RTOS_DSP);
 }
 
 }  // namespace
 
-void record_hand_off(const volatile uint64_t* kernel_entry, const volatile uint32_t* core_release)
+void record_hand_off(const volatile uint64_t* kernel_entry, const volatile uint32_t* core_release,
+                     const volatile uint32_t* loaded)
 {
     g_kernel_entry = kernel_entry;
     g_core_release = core_release;
+    g_loaded = loaded;
     sim::on_run_end(add_hand_off);
 }
 

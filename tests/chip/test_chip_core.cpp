@@ -11,6 +11,7 @@
 #include "ChipCore.h"
 #include "ChipElf.h"
 #include "Sim.h"
+#include "VantaRTSL_MMU.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ constexpr uint64_t kHalt = kBase + 0x14;
 constexpr uint64_t kJump = kBase + 0x18;
 constexpr uint64_t kMain = kBase + 0x20;
 constexpr uint64_t kDeviceMap = kBase + 0x800;
+constexpr uint64_t kDataInCode = kBase + 0x600;  // words in .text that a `$d` symbol marks as data
+constexpr uint64_t kDataInCodeEnd = kBase + 0x700;
 constexpr uint32_t kRegisters = 0xe8000000u;
 
 uint32_t branch(uint32_t opcode, uint64_t from, uint64_t to)
@@ -40,23 +43,26 @@ std::vector<uint8_t> build_image(const std::vector<uint32_t>& main_code)
     for (size_t i = 0; i < main_code.size(); i++) {
         code[(kMain - kBase) / 4 + i] = main_code[i];
     }
-    struct Region {
-        uint64_t virt, phys;
-        uint32_t size, attr;
-    } map[10] = {};
-    map[0] = {kRegisters, kRegisters, 0x200000, 0xbd9};
+    VANTA_MMU_MAP_INFO_s map[2] = {};
+    map[0] = {VANTA_MMU_ADDR(kRegisters), VANTA_MMU_ADDR(kRegisters), 0x200000, {0xbd9}};
+    map[1] = {VANTA_MMU_ADDR(kRegisters), VANTA_MMU_ADDR(kRegisters), 0x200000, {0xbdc}};  // short form: left out
+    for (uint64_t at = kDataInCode; at < kDataInCodeEnd; at += 4) {
+        code[(at - kBase) / 4] = 0xd503207fu;  // data that reads as WFI
+    }
 
     std::vector<uint8_t> segment(0x1000, 0);
     memcpy(segment.data(), code.data(), code.size() * 4);
     memcpy(segment.data() + (kDeviceMap - kBase), map, sizeof(map));
 
-    const char names[] = "\0main\0VantaPort_SpinLoop\0VantaPort_Halt\0VantaPort_Jump\0_VantaMmuMmioMap\0";
+    const char names[] = "\0main\0VantaPort_SpinLoop\0VantaPort_Halt\0VantaPort_Jump\0_VantaMmuMmioMap\0$d\0$x\0";
     struct Named {
         uint32_t name;
         uint64_t addr;
         int type;
-    } const symbols[] = {{1, kMain, STT_FUNC},  {6, kSpin, STT_FUNC},        {25, kHalt, STT_FUNC},
-                         {40, kJump, STT_FUNC}, {55, kDeviceMap, STT_OBJECT}};
+        uint64_t size;
+    } const symbols[] = {{1, kMain, STT_FUNC, 0},  {6, kSpin, STT_FUNC, 0},        {25, kHalt, STT_FUNC, 0},
+                         {40, kJump, STT_FUNC, 0}, {55, kDeviceMap, STT_OBJECT, sizeof(map)},
+                         {72, kDataInCode, STT_NOTYPE, 0}, {75, kDataInCodeEnd, STT_NOTYPE, 0}};
     std::vector<Elf64_Sym> symtab(1);
     for (const Named& n : symbols) {
         Elf64_Sym s = {};
@@ -64,6 +70,7 @@ std::vector<uint8_t> build_image(const std::vector<uint32_t>& main_code)
         s.st_info = ELF64_ST_INFO(STB_GLOBAL, n.type);
         s.st_shndx = 1;
         s.st_value = n.addr;
+        s.st_size = n.size;
         symtab.push_back(s);
     }
 
@@ -213,6 +220,19 @@ TEST(ChipCore, ZeroBlockIsTheCoresSixtyFourBytes)
     end = run_image({0xd2bd0002u /* mov x2, #0xe8000000 */, 0xd50b7422u /* dc zva, x2 */, 0xd65f03c0u});
     EXPECT_EQ(end.kind, "model-error");
     EXPECT_NE(end.detail.find("DC ZVA of 0xe8000000 outside RAM"), std::string::npos) << end.detail;
+}
+
+// The words that a `$d` mapping symbol marks as data inside .text are no instructions.
+TEST(ChipElf, CodeLeavesOutTheDataWordsOfItsSections)
+{
+    chip::Elf elf;
+    std::string error;
+    ASSERT_TRUE(elf.parse(build_image({0xd65f03c0u}), "test image", &error)) << error;
+    ASSERT_EQ(elf.code().size(), 2u);
+    EXPECT_EQ(elf.code()[0].addr, kBase);
+    EXPECT_EQ(elf.code()[0].size, kDataInCode - kBase);
+    EXPECT_EQ(elf.code()[1].addr, kDataInCodeEnd);
+    EXPECT_EQ(elf.code()[1].size, kBase + 0x800 - kDataInCodeEnd);
 }
 
 TEST(ChipCore, ServedInstructionsKeepTheHostRecordAndClock)

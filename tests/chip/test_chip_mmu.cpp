@@ -123,4 +123,25 @@ TEST(ChipMmu, WrongDescriptorsAreRefused)
     }
 }
 
+// Execute-never as the core at the regime's level sees it: XN at EL3, PXN at EL1 (where UXN
+// binds EL0 only).
+TEST(ChipMmu, ExecuteNeverIsTheRegimesOwnBit)
+{
+    struct {
+        unsigned el;
+        uint64_t bit;
+        bool refused;
+    } const kCases[] = {{3, 1ull << 54, true}, {3, 1ull << 53, false}, {1, 1ull << 53, true}, {1, 1ull << 54, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "EL" << c.el << ", bit " << (c.bit == (1ull << 53) ? 53 : 54));
+        build_tables(false);
+        uint64_t* level1 = reinterpret_cast<uint64_t*>(sim::dram() + (el3_regs().ttbr0 & ~0xfffull));
+        level1[0] |= c.bit;
+        chip::TranslationRegs regs = el3_regs();
+        regs.el = c.el;
+        std::string problem = chip::check_page(0x08000000, 0x08000000, chip::PageUse::Code, regs, read_dram);
+        EXPECT_EQ(problem.find("execute-never") != std::string::npos, c.refused) << problem;
+    }
+}
+
 }  // namespace

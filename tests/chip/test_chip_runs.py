@@ -20,10 +20,28 @@ HOST_VANTBOOT = program("VANTA_VANTBOOT")
 CHIP_FWPROG = program("VANTA_CHIP_FWPROG_ELF")
 CHIP_VANTBOOT = program("VANTA_CHIP_VANTBOOT_ELF")
 
-from fwprog_harness import Payload  # noqa: E402
+CHIP_VANTBOOT_BIN = os.path.splitext(CHIP_VANTBOOT)[0] + ".bin"
+
+from fwprog_harness import PAGE, PAGES_PER_BLOCK, SPARE, Payload  # noqa: E402
 
 SHELL_SCRIPT = ["help", "show ptb", "show all", "show bbt", "readl 0x40", "readl 0xe8000000",
                 "writel 0x10000000 0x12345678", "readl 0x10000000", "writel 0xec170068 0x1"]
+# The top 16 MiB of DRAM are DRAM like the rest, on both runners.
+TOP_OF_DRAM_SCRIPT = ["readl 0x3f000000", "writel 0x3f000000 0", "readl 0x3f000000", "readl 0x3f040000",
+                      "writel 0x3f040000 0x12345678", "readl 0x3f040000", "readl 0x3fffff00",
+                      "writel 0x3fffff00 0xa5a5a5a5", "readl 0x3fffff00", "fwprog sys bld 0x3f000000",
+                      "writel 0xec170068 0x1"]
+BLD_BASE = 0x10000000
+DSB_SY = 0xd5033f9f
+# What a payload given to the programmer may span: VANTA_FWPROG_PAYLOAD_ADDR up to
+# VANTA_FWPROG_PAYLOAD_LIMIT, the image's link symbols (the README gives the number).
+PAYLOAD_CAPACITY = 0x0aab0000 - 0x08100000
+# The largest image file that fits alone: its region is the file up to a 2048-byte boundary and 256 more.
+LARGEST_IMAGE = PAYLOAD_CAPACITY - 2048
+# ATF's entry in the system table (block 0, page 2): RamLoadAddr and ImageCRC32.
+SYS_TABLE_CRC_SPAN = 592
+ATF_ENTRY = 16 + 3 * 64
+RAM_LOAD_ADDR, IMAGE_CRC = 48, 60
 
 
 TLBI_OF_LEVEL = {3: "TLBI_ALLE3", 2: "TLBI_ALLE2", 1: "TLBI_VMALLE1"}
@@ -96,21 +114,46 @@ def check_stub_fetchable(ops, el):
     return None
 
 
+def crc32(data):
+    import zlib
+    return zlib.crc32(data) & 0xFFFFFFFF
+
+
+def patch_sys_table(src, dst, offset, value):
+    """A copy of dump src with one word of the system table replaced and its CRC renewed."""
+    shutil.copyfile(src, dst)
+    at = 2 * (PAGE + SPARE)  # block 0, page 2
+    with open(dst, "r+b") as f:
+        f.seek(at)
+        table = bytearray(f.read(SYS_TABLE_CRC_SPAN + 4))
+        struct.pack_into("<I", table, offset, value)
+        struct.pack_into("<I", table, SYS_TABLE_CRC_SPAN, crc32(bytes(table[:SYS_TABLE_CRC_SPAN])))
+        f.seek(at)
+        f.write(table)
+    return dst
+
+
 class Outcome:
-    """What one run left: exit status, console bytes, run-end record, result record, dump."""
+    """What one run left: exit status, console bytes, what it said on standard error (without the
+    program's name), run-end record, result record, dump (None for a record or dump not written)."""
 
     def __init__(self, proc, work, dump):
         self.status = proc.returncode
         self.console = proc.stdout
         self.stderr = proc.stderr.decode("latin-1")
-        with open(os.path.join(work, "events.json")) as f:
-            self.events = json.load(f)
+        self.message = self.stderr.split(": ", 1)[-1]
+        self.events = None
+        if os.path.exists(os.path.join(work, "events.json")):
+            with open(os.path.join(work, "events.json")) as f:
+                self.events = json.load(f)
         self.result = None
         if os.path.exists(os.path.join(work, "result.bin")):
             with open(os.path.join(work, "result.bin"), "rb") as f:
                 self.result = f.read()
-        with open(dump, "rb") as f:
-            self.dump = hashlib.sha256(f.read()).hexdigest()
+        self.dump = None
+        if os.path.exists(dump):
+            with open(dump, "rb") as f:
+                self.dump = hashlib.sha256(f.read()).hexdigest()
 
 
 def run(cmd, work, dump_in, console=b""):
@@ -140,21 +183,33 @@ class SameBytesOnBothRunners(unittest.TestCase):
         host = run(host_cmd, os.path.join(self.work, name, "host"), dump_in, console)
         chip = run(chip_cmd, os.path.join(self.work, name, "chip"), dump_in, console)
         self.assertEqual(chip.events, host.events, chip.stderr)
-        self.assertEqual(chip.status, host.status)
+        self.assertEqual(chip.status, host.status, chip.stderr + host.stderr)
+        self.assertEqual(chip.message, host.message)
         self.assertEqual(chip.console, host.console)
         self.assertEqual(chip.result, host.result)
         self.assertEqual(chip.dump, host.dump)
         if expect_kind:
             self.assertEqual(host.events["kind"], expect_kind, host.stderr)
+        return host
+
+    def programmer(self, name, extra, chip_extra=(), payload=None, expect_kind="return"):
+        args = (payload or self.payload.args()) + list(extra)
+        result = ["--result", os.path.join(self.work, name, "%s", "result.bin")]
+        host_cmd = [HOST_FWPROG] + args + [result[0], result[1] % "host"]
+        chip_cmd = [CHIP_RUN, CHIP_FWPROG] + args + list(chip_extra) + [result[0], result[1] % "chip"]
+        self.compare(name, host_cmd, chip_cmd, expect_kind=expect_kind)
         return os.path.join(self.work, name, "host", "nand.bin")
 
-    def programmer(self, name, extra, chip_extra=()):
-        result = ["--result", os.path.join(self.work, name, "%s", "result.bin")]
-        host_cmd = [HOST_FWPROG] + self.payload.args() + list(extra)
-        chip_cmd = [CHIP_RUN, CHIP_FWPROG] + self.payload.args() + list(extra) + list(chip_extra)
-        host_cmd += [result[0], result[1] % "host"]
-        chip_cmd += [result[0], result[1] % "chip"]
-        return self.compare(name, host_cmd, chip_cmd, expect_kind="return")
+    def programmed(self):
+        """A dump the programmer left from the default payload (made once, by both runners)."""
+        if not hasattr(type(self), "programmed_dump"):
+            type(self).programmed_dump = self.programmer("programmed", [])
+        return self.programmed_dump
+
+    def bootloader(self, name, dump, console=b"", extra=(), expect_kind=None):
+        # The host program's DRAM holds the bootloader's chip image where the chip holds it.
+        host_cmd = [HOST_VANTBOOT, "--own-image", CHIP_VANTBOOT_BIN] + list(extra)
+        return self.compare(name, host_cmd, [CHIP_RUN, CHIP_VANTBOOT] + list(extra), dump, console, expect_kind)
 
     def test_programmer_cases(self):
         cases = [
@@ -184,8 +239,62 @@ class SameBytesOnBothRunners(unittest.TestCase):
         ]
         for i, (name, console, extra, kind) in enumerate(cases):
             with self.subTest(name):
-                self.compare("boot%d" % i, [HOST_VANTBOOT] + extra, [CHIP_RUN, CHIP_VANTBOOT] + extra, dump, console,
-                             kind)
+                self.bootloader("boot%d" % i, dump, console, extra, kind)
+
+    def test_top_of_dram_and_own_code_read_as_dram(self):
+        # The top 16 MiB of DRAM read and write as DRAM, a load address there works like any
+        # other, and the bootloader's own code reads as the image's words (at its entry and at
+        # an instruction the chip runner serves).
+        dump = self.programmed()
+        with open(CHIP_VANTBOOT_BIN, "rb") as f:
+            image = f.read()
+        served = image.index(struct.pack("<I", DSB_SY)) & ~3
+        words = {BLD_BASE: struct.unpack_from("<I", image, 0)[0], BLD_BASE + served: DSB_SY}
+        shell = ["readl %#x" % addr for addr in words] + TOP_OF_DRAM_SCRIPT
+        host = self.bootloader("top-of-dram", dump, ("\r" + "\r".join(shell) + "\r").encode(),
+                               expect_kind="soft-reset")
+        console = host.console.decode("latin-1")
+        for addr, word in words.items():
+            self.assertIn("0x%08x: 0x%08x\r\n" % (addr, word), console)
+        for addr, word in ((0x3f000000, 0), (0x3f040000, 0x12345678), (0x3fffff00, 0xa5a5a5a5)):
+            self.assertIn("0x%08x: 0x%08x\r\n" % (addr, word), console)
+        self.assertIn("0x3f040000: 0xffffffff\r\n", console)
+
+        atf_on_top = patch_sys_table(dump, os.path.join(self.work, "atf-on-top.bin"), ATF_ENTRY + RAM_LOAD_ADDR,
+                                     0x3f000000)
+        end = self.bootloader("atf-on-top", atf_on_top, expect_kind="jump-atf").events
+        self.assertEqual((end["addr"], end["words"]["atf_loaded"]), (0x3f000000, 1))
+        self.assertEqual(end["words"]["atf_crc"], crc32(self.payload.bodies["atf"]))
+
+    def test_refused_atf_is_recorded_as_not_loaded(self):
+        dump = self.programmed()
+        cases = [
+            ("CRC of the entry differs", ATF_ENTRY + IMAGE_CRC, crc32(self.payload.bodies["atf"]) ^ 1),
+            ("address in the bootloader's own memory", ATF_ENTRY + RAM_LOAD_ADDR, BLD_BASE + 0x1000),
+        ]
+        for i, (name, offset, value) in enumerate(cases):
+            with self.subTest(name):
+                patched = patch_sys_table(dump, os.path.join(self.work, "refused%d.bin" % i), offset, value)
+                words = self.bootloader("refused%d" % i, patched, expect_kind="console-closed").events["words"]
+                self.assertEqual(words["atf_loaded"], 0)
+                self.assertNotIn("atf_crc", words)
+
+    def test_payload_bound(self):
+        # One image alone, its file 2 KiB under, at and 2 KiB over the largest that fits.
+        images = os.path.join(self.work, "bound-images")
+        os.makedirs(images)
+        payload = Payload(images)
+        big = os.urandom(LARGEST_IMAGE + 2048)
+        cases = [("2 KiB under the bound", -2048, "return"), ("at the bound", 0, "return"),
+                 ("2 KiB over the bound", 2048, None)]
+        for i, (name, delta, kind) in enumerate(cases):
+            with self.subTest(name):
+                payload.pack("rfs", big[:LARGEST_IMAGE + delta - 256])
+                host = self.compare("bound%d" % i, *[cmd + payload.args(["rfs"]) for cmd in (
+                    [HOST_FWPROG], [CHIP_RUN, CHIP_FWPROG])], expect_kind=kind)
+                if kind is None:
+                    self.assertEqual((host.status, host.console, host.events), (2, b"", None))
+                    self.assertEqual(host.message, "the payload does not fit in its %d bytes\n" % PAYLOAD_CAPACITY)
 
     def test_cpu_record_expectations(self):
         # Each runner writes its CPU record; the same expectations hold for both. The reset

@@ -22,15 +22,19 @@ TEST_F(SimModel, DramStartsErasedAndFixedAddressesShareIt)
     EXPECT_EQ(sim::dram()[0x3effffff], 7);
 }
 
-TEST_F(SimModel, HostBuffersGetStable32BitAddressesThatResolveBack)
+// A host buffer's bus address lies outside DRAM and the device map, and only DMA resolves it:
+// to the code it names no memory, so no fixed address reaches host memory.
+TEST_F(SimModel, HostBuffersGetStableBusAddressesThatOnlyDmaResolves)
 {
     static UINT8 buffer[256 * 1024];
     UINTPTR a = VantaPort_PtrToAddr(buffer);
     UINTPTR b = VantaPort_PtrToAddr(buffer + 1000);
-    EXPECT_LT(a, 0x40000000u);
+    EXPECT_GE(a, 0x40000000u);
+    EXPECT_LT(a, 0xdffe0000u);
     EXPECT_EQ(b, a + 1000);
-    EXPECT_EQ(VantaPort_AddrToPtr(a), buffer);
     EXPECT_EQ(sim::host_ptr(static_cast<uint32_t>(a), sizeof(buffer)), buffer);
+    EXPECT_RUN_END("model-error", VantaPort_AddrToPtr(a));
+    EXPECT_EQ(static_cast<UINT8*>(VantaPort_AddrToPtr(0x3f000000u)), sim::dram() + 0x3f000000u);
 }
 
 TEST_F(SimModel, AddressesOutsideTheMemoryMapEndTheRunWithAModelError)

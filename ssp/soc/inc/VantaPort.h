@@ -18,35 +18,43 @@ extern "C" {
 // translation tables are given.
 
 // ---- CPU -------------------------------------------------------------------------------
+// Every system register the port names, once: X(Name, op0, op1, CRn, CRm, op2, Access), Access
+// RW or RO. The enumeration below, the chip's accessors (arch), the chip runner's encodings and
+// the host CPU record's names are all made from it.
+#define VANTA_SYSREG_LIST(X)                 \
+    X(SCTLR_EL1, 3, 0, 1, 0, 0, RW)          \
+    X(SCTLR_EL2, 3, 4, 1, 0, 0, RW)          \
+    X(SCTLR_EL3, 3, 6, 1, 0, 0, RW)          \
+    X(TCR_EL1, 3, 0, 2, 0, 2, RW)            \
+    X(TCR_EL2, 3, 4, 2, 0, 2, RW)            \
+    X(TCR_EL3, 3, 6, 2, 0, 2, RW)            \
+    X(TTBR0_EL1, 3, 0, 2, 0, 0, RW)          \
+    X(TTBR0_EL2, 3, 4, 2, 0, 0, RW)          \
+    X(TTBR0_EL3, 3, 6, 2, 0, 0, RW)          \
+    X(MAIR_EL1, 3, 0, 10, 2, 0, RW)          \
+    X(MAIR_EL2, 3, 4, 10, 2, 0, RW)          \
+    X(MAIR_EL3, 3, 6, 10, 2, 0, RW)          \
+    X(VBAR_EL1, 3, 0, 12, 0, 0, RW)          \
+    X(VBAR_EL2, 3, 4, 12, 0, 0, RW)          \
+    X(VBAR_EL3, 3, 6, 12, 0, 0, RW)          \
+    X(CPUECTLR_EL1, 3, 1, 15, 2, 1, RW)      \
+    X(CPUACTLR_EL1, 3, 1, 15, 2, 0, RW)      \
+    X(MPIDR_EL1, 3, 0, 0, 0, 5, RO)          \
+    X(CLIDR_EL1, 3, 1, 0, 0, 1, RO)          \
+    X(CCSIDR_EL1, 3, 1, 0, 0, 0, RO)         \
+    X(CSSELR_EL1, 3, 2, 0, 0, 0, RW)         \
+    X(CTR_EL0, 3, 3, 0, 0, 1, RO)            \
+    X(CNTFRQ_EL0, 3, 3, 14, 0, 0, RO)        \
+    X(CNTPCT_EL0, 3, 3, 14, 0, 1, RO)        \
+    X(DAIF, 3, 3, 4, 2, 1, RW)               \
+    X(CURRENT_EL, 3, 0, 4, 2, 2, RO)
+
+#define VANTA_SYSREG_ENUMERATOR(Name, Op0, Op1, Crn, Crm, Op2, Access) VANTA_SYSREG_##Name,
 typedef enum _VANTA_SYSREG_e_ {
-    VANTA_SYSREG_SCTLR_EL1 = 0,
-    VANTA_SYSREG_SCTLR_EL2,
-    VANTA_SYSREG_SCTLR_EL3,
-    VANTA_SYSREG_TCR_EL1,
-    VANTA_SYSREG_TCR_EL2,
-    VANTA_SYSREG_TCR_EL3,
-    VANTA_SYSREG_TTBR0_EL1,
-    VANTA_SYSREG_TTBR0_EL2,
-    VANTA_SYSREG_TTBR0_EL3,
-    VANTA_SYSREG_MAIR_EL1,
-    VANTA_SYSREG_MAIR_EL2,
-    VANTA_SYSREG_MAIR_EL3,
-    VANTA_SYSREG_VBAR_EL1,
-    VANTA_SYSREG_VBAR_EL2,
-    VANTA_SYSREG_VBAR_EL3,
-    VANTA_SYSREG_CPUECTLR_EL1,
-    VANTA_SYSREG_CPUACTLR_EL1,
-    VANTA_SYSREG_MPIDR_EL1,
-    VANTA_SYSREG_CLIDR_EL1,
-    VANTA_SYSREG_CCSIDR_EL1,
-    VANTA_SYSREG_CSSELR_EL1,
-    VANTA_SYSREG_CTR_EL0,
-    VANTA_SYSREG_CNTFRQ_EL0,
-    VANTA_SYSREG_CNTPCT_EL0,
-    VANTA_SYSREG_DAIF,
-    VANTA_SYSREG_CURRENT_EL,
+    VANTA_SYSREG_LIST(VANTA_SYSREG_ENUMERATOR)
     VANTA_NUM_SYSREG
 } VANTA_SYSREG_e;
+#undef VANTA_SYSREG_ENUMERATOR
 
 // VantaPort_ReadSysReg(Reg) and VantaPort_WriteSysReg(Reg, Value): VantaPortTarget.h.
 
