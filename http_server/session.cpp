@@ -59,7 +59,33 @@ Session::Session(Server* server)
       handler_(*config(), reply_),
       parser_(request_) {}
 
-Session::~Session() { LOG(LOG_DEBUG, ""); }
+Session::~Session() {
+  LOG(LOG_DEBUG, "");
+  // A descriptor the event loop never watched is closed here; socket_ closes its own.
+  if (fd_ >= 0 && !socket_.is_open()) ::close(fd_);
+}
+
+void Session::adopt(int socket, const sockaddr_in& peer) {
+  fd_ = socket;
+  peer_ = peer;
+}
+
+bool Session::watch(asio::error_code& error) {
+  if (!socket_.is_open()) socket_.assign(asio::ip::tcp::v4(), fd_, error);
+  return !error;
+}
+
+void Session::close_descriptor() {
+  if (fd_ < 0) return;
+  asio::error_code error;
+  if (socket_.is_open()) {
+    socket_.close(error);
+  } else if (::close(fd_) != 0 && errno != EINTR) {
+    error = system_error_code(errno);
+  }
+  fd_ = -1;
+  if (error) throw asio::system_error(error, "close");
+}
 
 Config* Session::config() const { return server_->config(); }
 
@@ -70,8 +96,13 @@ void Session::start() {
   if (g_log_level <= LOG_DEBUG) {
     const asio::ip::tcp::endpoint peer(asio::ip::address_v4(ntohl(peer_.sin_addr.s_addr)),
                                        ntohs(peer_.sin_port));
-    const asio::ip::tcp::endpoint local = socket_.local_endpoint(error_);
-    local_connection_ = peer.address().is_loopback() && local.address().is_loopback();
+    sockaddr_in local{};
+    socklen_t local_length = sizeof local;
+    error_ = ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &local_length) == 0
+                 ? asio::error_code()
+                 : system_error_code(errno);
+    local_connection_ = peer.address().is_loopback() &&
+                        asio::ip::address_v4(ntohl(local.sin_addr.s_addr)).is_loopback();
     LOG(LOG_DEBUG, "new session: ", peer.address().to_string(), ":",
         static_cast<unsigned>(peer.port()));
   }
@@ -84,18 +115,14 @@ void Session::stop() {
     if (draining_) {
       draining_ = false;
       read_timer_.cancel();
-      asio::error_code error;
-      socket_.close(error);
-      if (error) throw asio::system_error(error, "close");
+      close_descriptor();
     }
     return;
   }
   closed_ = true;
   read_timer_.cancel();
   send_timer_.cancel();
-  asio::error_code error;
-  socket_.close(error);
-  if (error) throw asio::system_error(error, "close");
+  close_descriptor();
 }
 
 void Session::on_error() {
@@ -112,7 +139,6 @@ void Session::on_error() {
 void Session::on_finished() {
   LOG(LOG_INFO, "response finished");
   if (closed_) return;
-  linger_ = input_waiting();
   on_error();
 }
 
@@ -120,9 +146,7 @@ void Session::on_finished() {
 // connections count against the limit too.
 void Session::close_socket() {
   draining_ = false;
-  asio::error_code error;
-  socket_.close(error);
-  if (error) throw asio::system_error(error, "close");
+  close_descriptor();
   server_->remove_session(shared_from_this());
 }
 
@@ -131,40 +155,31 @@ void Session::close_connection() {
     close_socket();
     return;
   }
-  asio::error_code ignored;
-  socket_.shutdown(asio::socket_base::shutdown_send, ignored);
+  ::shutdown(fd_, SHUT_WR);
   drain_left_ = kDrainBytes;
   draining_ = true;
   std::shared_ptr<Session> self = shared_from_this();
   read_timer_.expires_after(kDrainTime);
   read_timer_.async_wait([self](const asio::error_code& error) {
-    if (!error && self->socket_.is_open()) self->close_socket();
+    if (!error && self->fd_ >= 0) self->close_socket();
   });
   drain();
 }
 
-bool Session::input_waiting() {
-  char byte;
-  ssize_t n;
-  do {
-    n = ::recv(socket_.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  } while (n < 0 && errno == EINTR);
-  return n > 0;
-}
-
 void Session::drain() {
   while (drain_left_ > 0) {
-    const ssize_t n = ::recv(socket_.native_handle(), g_drain_scratch,
+    const ssize_t n = ::recv(fd_, g_drain_scratch,
                              std::min<size_t>(sizeof g_drain_scratch, drain_left_), 0);
     if (n > 0) {
       drain_left_ -= static_cast<uint32_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && would_block(errno)) {
+    asio::error_code error;
+    if (n < 0 && would_block(errno) && watch(error)) {
       std::shared_ptr<Session> self = shared_from_this();
-      socket_.async_wait(asio::socket_base::wait_read, [self](const asio::error_code& error) {
-        if (!error && self->socket_.is_open()) self->drain();
+      socket_.async_wait(asio::socket_base::wait_read, [self](const asio::error_code& failed) {
+        if (!failed && self->fd_ >= 0) self->drain();
       });
       return;
     }
@@ -225,7 +240,7 @@ void Session::do_read(BufferHolder buffer) {
       return;
     }
     const ssize_t n =
-        ::recv(socket_.native_handle(), buffer->data_ + buffer->length_, buffer->free_space(), 0);
+        ::recv(fd_, buffer->data_ + buffer->length_, buffer->free_space(), 0);
     if (n > 0) {
       buffer->length_ += static_cast<uint32_t>(n);
       if (!handle_request(buffer, false)) return;
@@ -249,6 +264,12 @@ void Session::do_read(BufferHolder buffer) {
 // The pending wait holds the Buffer; it returns to the pool when the handler is destroyed,
 // run or not. A failed wait ends the Session and logs as a failed read.
 void Session::wait_readable(BufferHolder buffer) {
+  asio::error_code unwatched;
+  if (!watch(unwatched)) {
+    LOG_AS(LOG_WARN, "operator()", "async_read: ", unwatched.message());
+    on_error();
+    return;
+  }
   arm_deadline();
   std::shared_ptr<Session> self = shared_from_this();
   socket_.async_wait(asio::socket_base::wait_read,
@@ -264,6 +285,11 @@ void Session::wait_readable(BufferHolder buffer) {
 }
 
 void Session::wait_writable() {
+  asio::error_code unwatched;
+  if (!watch(unwatched)) {
+    on_error();
+    return;
+  }
   arm_deadline();
   std::shared_ptr<Session> self = shared_from_this();
   socket_.async_wait(asio::socket_base::wait_write, [self](const asio::error_code& error) {
@@ -297,6 +323,8 @@ bool Session::handle_request(BufferHolder& buffer, bool eof) {
     const HeaderSpan& header = request_.headers[i];
     LOG(LOG_INFO, "header: ", header.field.view(), ":", header.value.view());
   }
+  // Bytes behind the request, or a full Buffer, may mean more input waits unread.
+  linger_ = request_.nparsed < buffer->length_ || buffer->is_full();
   handle_full_request(std::move(buffer));
   return false;
 }
@@ -407,7 +435,7 @@ void Session::write_answer() {
 
 // The socket is non-blocking: each call writes what the peer takes now.
 Session::Progress Session::write_piece(uint64_t& turn_bytes) {
-  const int socket = socket_.native_handle();
+  const int socket = fd_;
   const Buffer& buffer = *piece_.buffer;
   while (turn_bytes < kBytesPerTurn) {
     ssize_t n;

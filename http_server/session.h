@@ -36,10 +36,9 @@ class Session : public std::enable_shared_from_this<Session> {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // The accepted connection is assigned to it, already non-blocking; the Server also hands
-  // over the peer's address that the accept gave.
-  asio::ip::tcp::socket& socket() { return socket_; }
-  void set_peer(const sockaddr_in& peer) { peer_ = peer; }
+  // Takes the accepted connection, already non-blocking and close-on-exec, with the peer's
+  // address that the accept gave.
+  void adopt(int socket, const sockaddr_in& peer);
   Config* config() const;
 
   // Called once the Session is admitted: notes the addresses, logs, and reads the request.
@@ -104,10 +103,14 @@ class Session : public std::enable_shared_from_this<Session> {
   // answer is not reset by unread input.
   void close_connection();
   void drain();
-  // True when bytes from the peer wait to be read.
-  bool input_waiting();
   // Closes the socket and leaves the Server's list.
   void close_socket();
+  // The connection is registered with the event loop only when the Session first waits for
+  // it, so an exchange that never waits costs no registration. False (error set) when the
+  // registration fails.
+  bool watch(asio::error_code& error);
+  // Closes the connection's descriptor, watched or not. Throws asio::system_error "close".
+  void close_descriptor();
 
   // The send-rate limit: records a completed write, and tells whether a write may start.
   void add_send_tick(uint32_t bytes);
@@ -115,7 +118,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   Server* server_;
   asio::io_context& io_context_;
-  asio::ip::tcp::socket socket_;
+  int fd_ = -1;                    // the connection; -1 once closed
+  asio::ip::tcp::socket socket_;   // fd_ once the event loop watches it
   asio::steady_timer read_timer_;  // the deadline (request, then send); the drain's limit
   asio::steady_timer send_timer_;  // delay between throttled writes
   asio::error_code error_;         // outcome of the address queries in start
@@ -133,7 +137,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool dispatched_ = false;          // the request is complete and being answered
   bool deadline_armed_ = false;      // a wait on read_timer_ is pending
   int64_t peer_wait_since_ns_ = 0;   // since when a write waits for the peer; 0 when none
-  bool linger_ = false;              // close_connection drains before closing
+  bool linger_ = false;              // close_connection drains before closing: input waits
   uint32_t drain_left_ = 0;          // bytes the drain still reads
   bool draining_ = false;            // closed, but the socket is open for the drain
 
