@@ -187,7 +187,8 @@ struct RequestParser::State {
   bool ends_inside(const char* at, unsigned int length) const { return at + length < end; }
 
   ParseRequestResult& result;
-  http_parser record;
+  Parser parser;
+  http_parser& record = parser.record();
   ParserCallbacks callbacks;
   const char* end = nullptr;        // end of the bytes of the current call
   bool extra_header = false;        // a name beyond kMaxHeaders is being received
@@ -198,7 +199,6 @@ struct RequestParser::State {
 // The seven callables of a request parse, bound to the result. The end of the message pauses
 // the parser, which stops it right behind the first message.
 RequestParser::State::State(ParseRequestResult& parsed) : result(parsed) {
-  http_parser_init(&record, HTTP_REQUEST);
   record.data = &callbacks;
   callbacks.on_message_begin = [this] {
     result.message_begun = true;

@@ -239,11 +239,16 @@ void Session::do_read(BufferHolder buffer) {
       });
       return;
     }
-    const ssize_t n =
-        ::recv(fd_, buffer->data_ + buffer->length_, buffer->free_space(), 0);
+    const uint32_t asked = buffer->free_space();
+    const ssize_t n = ::recv(fd_, buffer->data_ + buffer->length_, asked, 0);
     if (n > 0) {
       buffer->length_ += static_cast<uint32_t>(n);
       if (!handle_request(buffer, false)) return;
+      // Fewer bytes than asked: the socket is empty now, and a read would only say so.
+      if (static_cast<uint32_t>(n) < asked) {
+        wait_readable(std::move(buffer));
+        return;
+      }
       continue;
     }
     if (n == 0) {
@@ -439,15 +444,16 @@ Session::Progress Session::write_piece(uint64_t& turn_bytes) {
   const Buffer& buffer = *piece_.buffer;
   while (turn_bytes < kBytesPerTurn) {
     ssize_t n;
+    size_t count;
     if (piece_sent_ < buffer.length_) {
-      const size_t count = std::min(buffer.length_ - piece_sent_, kMaxWriteCall);
+      count = std::min(buffer.length_ - piece_sent_, kMaxWriteCall);
       // With file bytes to follow, the header block waits for them to fill the segment.
       const int flags = MSG_NOSIGNAL | (piece_.count > piece_file_sent_ ? MSG_MORE : 0);
       n = ::send(socket, buffer.data_ + piece_sent_, count, flags);
       if (n > 0) piece_sent_ += static_cast<uint32_t>(n);
     } else if (piece_file_sent_ < piece_.count) {
       off_t offset = piece_.offset + piece_file_sent_;
-      const size_t count = std::min<uint64_t>(piece_.count - piece_file_sent_, kBytesPerTurn);
+      count = std::min<uint64_t>(piece_.count - piece_file_sent_, kBytesPerTurn);
       n = ::sendfile(socket, piece_.file, &offset, count);
       if (n > 0) piece_file_sent_ += static_cast<uint32_t>(n);
       // The file became shorter than its size.
@@ -458,7 +464,10 @@ Session::Progress Session::write_piece(uint64_t& turn_bytes) {
     if (n > 0) {
       turn_bytes += static_cast<uint64_t>(n);
       peer_wait_since_ns_ = 0;
-      continue;
+      // Fewer bytes than offered: the peer's window is full, and a write would only say so.
+      if (static_cast<size_t>(n) == count) continue;
+      peer_wait_since_ns_ = steady_now_ns();
+      return Progress::blocked;
     }
     if (errno == EINTR) continue;
     if (would_block(errno)) {
