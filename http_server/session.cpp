@@ -25,8 +25,7 @@ constexpr int64_t kDeadlineNs = 30LL * 1000 * 1000 * 1000;
 // One socket call writes at most this many bytes of a Buffer.
 constexpr uint32_t kMaxWriteCall = 65536;
 
-// Work of one Session in one turn of the event loop before it lets the others run.
-constexpr unsigned kReadsPerTurn = 64;
+// Work of one answer in one turn of the event loop before it lets the others run.
 constexpr unsigned kPiecesPerTurn = 64;
 constexpr uint64_t kBytesPerTurn = 1024 * 1024;
 
@@ -228,28 +227,18 @@ void Session::read_request() {
   do_read(std::move(buffer));
 }
 
-// The socket is non-blocking: reads are tried at once, and only when no byte is there does the
-// Session wait for the socket (and arm the deadline).
+// The socket is non-blocking: a read is tried at once, and only when it leaves the request
+// incomplete does the Session wait for the socket (and arm the deadline). One read per
+// wake-up is enough: a read that fills the Buffer completes or refuses the request, and one
+// that does not has emptied the socket.
 void Session::do_read(BufferHolder buffer) {
-  for (unsigned reads = 0; !closed_; ++reads) {
-    if (reads == kReadsPerTurn) {
-      std::shared_ptr<Session> self = shared_from_this();
-      asio::post(io_context_, [self, buffer = std::move(buffer)]() mutable {
-        self->do_read(std::move(buffer));
-      });
-      return;
-    }
-    const uint32_t asked = buffer->free_space();
-    const ssize_t n = ::recv(fd_, buffer->data_ + buffer->length_, asked, 0);
+  while (!closed_) {
+    const ssize_t n =
+        ::recv(fd_, buffer->data_ + buffer->length_, buffer->free_space(), 0);
     if (n > 0) {
       buffer->length_ += static_cast<uint32_t>(n);
-      if (!handle_request(buffer, false)) return;
-      // Fewer bytes than asked: the socket is empty now, and a read would only say so.
-      if (static_cast<uint32_t>(n) < asked) {
-        wait_readable(std::move(buffer));
-        return;
-      }
-      continue;
+      if (handle_request(buffer, false)) wait_readable(std::move(buffer));
+      return;
     }
     if (n == 0) {
       handle_request(buffer, true);

@@ -64,8 +64,7 @@ class Session : public std::enable_shared_from_this<Session> {
   };
 
   // Reading the request: one Buffer, read into until it holds a whole request, within 30 s.
-  // do_read reads in a loop until the socket has no more bytes, the request is complete, or
-  // the turn's share of reads is used; it then waits, hands over, or posts itself.
+  // do_read reads what the socket has, then waits for more or hands the request over.
   void read_request();
   void do_read(BufferHolder buffer);
   // Parses the bytes that arrived since the last call; true while more bytes are wanted.
