@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "log.h"
@@ -21,9 +22,7 @@ Piece fail() { return Piece{Piece::Kind::fail, BufferHolder()}; }
 
 Piece last(BufferHolder buffer) { return Piece{Piece::Kind::last, std::move(buffer)}; }
 
-Piece write(BufferHolder buffer, Continuation next) {
-  return Piece{Piece::Kind::write, std::move(buffer), next};
-}
+Piece write(BufferHolder buffer) { return Piece{Piece::Kind::write, std::move(buffer)}; }
 
 }  // namespace
 
@@ -40,15 +39,7 @@ void Reply::FileDescriptor::reset(int fd) {
 
 Reply::Reply(BufferPool& pool, bool throttled) : pool_(pool), throttled_(throttled) {}
 
-void Reply::file_ended() {
-  piece_file_ = 0;
-  left_ = 0;
-}
-
-void Reply::close_file() {
-  file_.reset();
-  send_file_.reset();
-}
+void Reply::close_file() { file_.reset(); }
 
 BufferHolder Reply::build_response(const char* status_line, const char* type, const char* body,
                                    const char* extra_line, bool header_only) {
@@ -65,11 +56,10 @@ BufferHolder Reply::build_response(const char* status_line, const char* type, co
   return buffer;
 }
 
-BufferHolder Reply::build_get_file_response_header(const std::string& path) {
+BufferHolder Reply::build_get_file_response_header(const FileAnswer& answer) {
   BufferHolder buffer = take_buffer(pool_, __func__);
   if (!buffer) return buffer;
-  content_type_ = content_type_for(path);
-  if (!::build_get_file_response_header(*buffer, content_type_, file_size_, ranges_)) {
+  if (!::build_get_file_response_header(*buffer, answer.type, answer.size, answer.ranges)) {
     LOG(LOG_WARN, "buffer full, impossible");
     buffer.reset();
   }
@@ -81,142 +71,116 @@ Piece Reply::page(const char* status_line, const char* page, bool head,
   return last(build_response(status_line, content_type::text_html, page, extra_line, head));
 }
 
-Piece Reply::file_header(const std::string& path) {
-  return last(build_get_file_response_header(path));
+Piece Reply::file_header(const FileAnswer& answer) {
+  return last(build_get_file_response_header(answer));
 }
 
-Piece Reply::file(const std::string& path, int fd, bool pooled) {
-  return handle_get_file_request(path, fd, pooled);
-}
-
-Piece Reply::handle_get_file_request(const std::string& path, int fd, bool pooled) {
-  BufferHolder buffer = build_get_file_response_header(path);
+Piece Reply::file(FileAnswer answer, int fd) {
+  answer_ = std::move(answer);
+  BufferHolder buffer = build_get_file_response_header(answer_);
   if (!buffer) {
     ::close(fd);
     return fail();
   }
-  if (file_size_ == 0) {
+  if (answer_.size == 0) {
     ::close(fd);
     return last(std::move(buffer));
   }
-  const ByteRange range = ranges_.size() == 1 ? ranges_.front() : ByteRange{0, file_size_ - 1};
-  if (!pooled && ranges_.size() <= 1) {
-    send_file_.reset(fd);
-    file_offset_ = static_cast<off_t>(range.first);
+  file_.reset(fd);
+  if (answer_.ranges.size() <= 1) {
+    const ByteRange range =
+        answer_.ranges.empty() ? ByteRange{0, answer_.size - 1} : answer_.ranges.front();
+    offset_ = static_cast<off_t>(range.first);
     left_ = range_length(range);
-    return async_sendfile(std::move(buffer));
   }
-  file_.reset(::fdopen(fd, "rb"));
-  if (!file_) {
-    ::close(fd);
-    LOG(LOG_WARN, "file not found: ", path);
-    return page(http_status::not_found, error_page::not_found, false);
-  }
-  if (ranges_.size() >= 2) {
-    // The next part is always the last element; each sent part is removed from the end.
-    std::reverse(ranges_.begin(), ranges_.end());
-    return async_send_multipart_head(std::move(buffer));
-  }
-  if (range.first != 0 && std::fseek(file_.get(), static_cast<long>(range.first), SEEK_SET) != 0) {
-    LOG(LOG_WARN, "fseek failed");
-    return fail();
-  }
-  return async_send_part_file(std::move(buffer), range_length(range));
+  return fill(std::move(buffer));
 }
 
-Piece Reply::async_sendfile(BufferHolder buffer) {
-  const uint32_t limit = throttled_ ? buffer->free_space() : kLargePiece;
-  piece_file_ = std::min(left_, limit);
-  left_ -= piece_file_;
-  return write(std::move(buffer), left_ == 0 ? Continuation::finish : Continuation::sendfile);
+Piece Reply::next(BufferHolder buffer) {
+  buffer->clear();
+  return fill(std::move(buffer));
 }
 
-std::optional<Reply::Chunk> Reply::fill_from_file(Buffer& buffer, uint32_t left,
-                                                  const char* sender) {
-  if (left == 0) {
-    LOG_AS(LOG_WARN, sender, "oops, left_read_length: ", left);
-    return std::nullopt;
-  }
-  std::FILE* file = file_.get();
-  const uint32_t want = std::min(buffer.free_space(), left);
-  const uint32_t n = static_cast<uint32_t>(fread_log(buffer.data_ + buffer.length_, 1, want, file));
-  if (std::ferror(file)) {
-    LOG_AS(LOG_WARN, sender, "fread failed");
-    return std::nullopt;
-  }
-  buffer.length_ += n;
-  // A short read ends the part as the end of the file does: the file became shorter.
-  return Chunk{n, std::feof(file) || n == left || n < want};
-}
-
-Piece Reply::async_send_part_file(BufferHolder buffer, uint32_t left) {
-  const std::optional<Chunk> chunk = fill_from_file(*buffer, left, __func__);
-  if (!chunk) return fail();
-  if (chunk->last) return last(std::move(buffer));
-  left_ = left - chunk->bytes;
-  return write(std::move(buffer), Continuation::part_file);
-}
-
-Piece Reply::async_send_multipart_head(BufferHolder buffer) {
-  if (ranges_.empty()) {
-    if (!build_multipart_end(*buffer)) {
+Piece Reply::fill(BufferHolder buffer) {
+  const bool multipart = answer_.ranges.size() >= 2;
+  for (;;) {
+    if (left_ > 0 && !answer_.through_buffer) {
+      // Straight from the file: under a throttle one Buffer's length at a time.
+      const uint32_t count = std::min(left_, throttled_ ? buffer->free_space() : kLargePiece);
+      Piece piece = write(std::move(buffer));
+      piece.file = file_.get();
+      piece.offset = offset_;
+      piece.count = count;
+      offset_ += count;
+      left_ -= count;
+      if (left_ == 0 && !multipart) piece.kind = Piece::Kind::last;
+      return piece;
+    }
+    if (left_ > 0) {
+      const uint32_t want = std::min(buffer->free_space(), left_);
+      if (want == 0) return write(std::move(buffer));
+      const std::optional<uint32_t> n = read_file(*buffer, want);
+      if (!n) return fail();
+      offset_ += *n;
+      left_ -= *n;
+      // A short read ends the answer: the file became shorter than its size.
+      if (*n < want) return last(std::move(buffer));
+      if (left_ > 0) return write(std::move(buffer));
+    }
+    if (!multipart || ended_) return last(std::move(buffer));
+    if (!append_next_part(*buffer)) {
+      if (buffer->length_ > 0) return write(std::move(buffer));
       LOG(LOG_WARN, "buffer full, impossible");
       return fail();
     }
-    return last(std::move(buffer));
   }
-  const ByteRange range = ranges_.back();
-  if (!build_multipart_part_header(*buffer, content_type_, range, file_size_)) {
-    LOG(LOG_WARN, "buffer full, impossible");
-    return fail();
-  }
-  part_ = range;
-  return write(std::move(buffer), Continuation::multipart_head);
 }
 
-Piece Reply::async_send_multipart_body(BufferHolder buffer, uint32_t left) {
-  const std::optional<Chunk> chunk = fill_from_file(*buffer, left, __func__);
-  if (!chunk) return fail();
-  if (chunk->last) return write(std::move(buffer), Continuation::multipart_next);
-  left_ = left - chunk->bytes;
-  return write(std::move(buffer), Continuation::multipart_body);
-}
-
-Piece Reply::next(BufferHolder buffer, Continuation done) {
-  buffer->clear();
-  switch (done) {
-    case Continuation::finish:
-      break;
-    case Continuation::part_file:
-      return async_send_part_file(std::move(buffer), left_);
-    case Continuation::multipart_head:
-      if (std::fseek(file_.get(), static_cast<long>(part_.first), SEEK_SET) != 0) {
-        // Logged in the name of the continuation that the step once was.
-        LOG_AS(LOG_WARN, "operator()", "fseek failed");
-        return fail();
-      }
-      return async_send_multipart_body(std::move(buffer), range_length(part_));
-    case Continuation::multipart_body:
-      return async_send_multipart_body(std::move(buffer), left_);
-    case Continuation::multipart_next:
-      ranges_.pop_back();
-      return async_send_multipart_head(std::move(buffer));
-    case Continuation::sendfile:
-      return async_sendfile(std::move(buffer));
+bool Reply::append_next_part(Buffer& buffer) {
+  const uint32_t length = buffer.length_;
+  if (next_part_ == answer_.ranges.size()) {
+    if (!build_multipart_end(buffer)) {
+      buffer.length_ = length;
+      return false;
+    }
+    ended_ = true;
+    return true;
   }
-  return fail();
+  const ByteRange& range = answer_.ranges[next_part_];
+  if (!build_multipart_part_header(buffer, answer_.type, range, answer_.size)) {
+    buffer.length_ = length;
+    return false;
+  }
+  offset_ = static_cast<off_t>(range.first);
+  left_ = range_length(range);
+  ++next_part_;
+  return true;
 }
 
-size_t Reply::fread_log(void* destination, size_t size, size_t count, std::FILE* file) {
+std::optional<uint32_t> Reply::read_file(Buffer& buffer, uint32_t want) {
+  const ssize_t n = fread_log(buffer.data_ + buffer.length_, 1, want, offset_);
+  if (n < 0) {
+    LOG(LOG_WARN, "fread failed");
+    return std::nullopt;
+  }
+  buffer.length_ += static_cast<uint32_t>(n);
+  return static_cast<uint32_t>(n);
+}
+
+ssize_t Reply::fread_log(void* destination, size_t size, size_t count, off_t offset) {
   const int64_t start = steady_now_ns();
-  const size_t items = std::fread(destination, size, count, file);
+  ssize_t n;
+  do {
+    n = ::pread(file_.get(), destination, size * count, offset);
+  } while (n < 0 && errno == EINTR);
   const int64_t elapsed_ms = (steady_now_ns() - start) / 1000000;
+  const size_t items = n > 0 ? static_cast<size_t>(n) / size : 0;
   const int level = items == count ? LOG_DEBUG : LOG_WARN;
-  // Called once per chunk: the line is formatted only when it will be written.
-  if (g_log_level > level) return items;
+  // Called once per Buffer: the line is formatted only when it will be written.
+  if (g_log_level > level) return n;
   char message[128];
   std::snprintf(message, sizeof message, "fread(%zu,%zu), return %zu, time(ms): %zu", size,
                 count, items, static_cast<size_t>(elapsed_ms));
   LOG(level, message);
-  return items;
+  return n;
 }

@@ -3,10 +3,12 @@
 
 #include "request_handler.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "config.h"
 #include "file_open.h"
@@ -70,30 +72,34 @@ Piece RequestHandler::serve_path(const ParseRequestResult& result, std::string p
     LOG_AS(LOG_WARN, handler, "can not find: ", served, ", error", std::strerror(status_error));
     return refuse(http_status::not_found, error_page::not_found);
   }
-  reply_.file_size_ = static_cast<uint32_t>(status.st_size);
+  FileAnswer answer;
+  answer.size = static_cast<uint32_t>(status.st_size);
+  answer.type = content_type_for(served);
+  answer.through_buffer = pooled;
 
-  if (!find_range_header(result)) {
+  if (!find_range_header(result, answer.ranges)) {
     LOG_AS(LOG_WARN, handler, "range header invalid");
     return refuse(http_status::bad_request, error_page::bad_request);
   }
-  if (!ranges_satisfiable(reply_.ranges_, reply_.file_size_)) {
+  if (!ranges_satisfiable(answer.ranges, answer.size)) {
     const std::string content_range =
-        std::string("Content-Range: ") + " bytes */" + decimal_text(reply_.file_size_).text;
+        std::string("Content-Range: ") + " bytes */" + decimal_text(answer.size).text;
     LOG_AS(LOG_WARN, handler, "range not satisfiable: ", content_range);
     return refuse(http_status::range_not_satisfiable, error_page::range_not_satisfiable,
                   (content_range + "\r\n").c_str());
   }
   if (head) {
     ::close(fd);
-    return reply_.file_header(served);
+    return reply_.file_header(answer);
   }
-  return reply_.file(served, fd, pooled);
+  return reply_.file(std::move(answer), fd);
 }
 
-bool RequestHandler::find_range_header(const ParseRequestResult& result) {
+bool RequestHandler::find_range_header(const ParseRequestResult& result,
+                                       std::vector<ByteRange>& ranges) {
   for (uint32_t i = 0; i < result.header_count; ++i) {
     if (result.headers[i].field.iequals("range")) {
-      return parse_range_header(result.headers[i].value, reply_.ranges_);
+      return parse_range_header(result.headers[i].value, ranges);
     }
   }
   return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "reply.h"
 #include "request_parser.h"
@@ -32,9 +33,8 @@ class RequestHandler {
   // carry the handler's name.
   Piece serve_path(const ParseRequestResult& result, std::string path, const char* handler,
                    bool head);
-  // False when the request has an invalid Range header; fills the Reply's ranges from a
-  // valid one.
-  bool find_range_header(const ParseRequestResult& result);
+  // False when the request has an invalid Range header; fills ranges from a valid one.
+  bool find_range_header(const ParseRequestResult& result, std::vector<ByteRange>& ranges);
 
   const Config& config_;
   Reply& reply_;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <new>
 
 #include "misc.h"
 
@@ -133,49 +134,30 @@ void extend(StringSpan& span, const char* at, unsigned int length) {
   span.size += length;
 }
 
-// The seven callables of a request parse, bound to result. The end of the message pauses
-// the parser, which stops it right behind the first message.
-ParserCallbacks request_callbacks(ParseRequestResult& result, http_parser& record) {
-  ParserCallbacks callbacks;
-  callbacks.on_message_begin = [&result] {
-    result.message_begun = true;
-    return 0;
-  };
-  callbacks.on_url = [&result](const char* at, unsigned int length) {
-    extend(result.url, at, length);
-    return 0;
-  };
-  // Within one parse over contiguous bytes http-parser delivers each name and each value in
-  // one piece, so every name starts a new header line.
-  callbacks.on_header_field = [&result](const char* at, unsigned int length) {
-    if (result.header_count == kMaxHeaders) return 1;
-    result.headers[result.header_count].field = {at, length};
-    ++result.header_count;
-    result.last_was_value = false;
-    return 0;
-  };
-  // A second value piece only comes from a folded line; its pieces are not adjacent, so no
-  // single span could hold the value.
-  callbacks.on_header_value = [&result](const char* at, unsigned int length) {
-    if (result.last_was_value || result.header_count == 0) return 1;
-    result.headers[result.header_count - 1].value = {at, length};
-    result.last_was_value = true;
-    return 0;
-  };
-  callbacks.on_headers_complete = [&result] {
-    result.headers_complete = true;
-    return 0;
-  };
-  callbacks.on_body = [&result](const char* at, unsigned int length) {
-    extend(result.body, at, length);
-    return 0;
-  };
-  callbacks.on_message_complete = [&result, &record] {
-    result.message_complete = true;
-    http_parser_pause(&record, 1);
-    return 0;
-  };
-  return callbacks;
+// The piece continues span directly: the buffer is contiguous, so the pieces of one name or
+// value that two reads deliver lie one behind the other.
+bool continues(const StringSpan& span, const char* at) {
+  return span.data != nullptr && at == span.data + span.size;
+}
+
+// The checks of a complete header block, in their order; path and query are set once the URL
+// parses.
+ParseError check_header_block(const http_parser& record, ParseRequestResult& result) {
+  if (record.upgrade) return ParseError::upgrade;
+  if (record.http_major != 1 || record.http_minor > 1) return ParseError::bad_version;
+  http_parser_url parts;
+  http_parser_url_init(&parts);
+  if (http_parser_parse_url(result.url.data, result.url.size, 0, &parts) != 0) {
+    return ParseError::bad_url;
+  }
+  result.path = url_field(result.url, parts, UF_PATH);
+  result.query = url_field(result.url, parts, UF_QUERY);
+  const auto method = static_cast<RequestMethod>(record.method);
+  if (method != RequestMethod::get && method != RequestMethod::head &&
+      method != RequestMethod::post) {
+    return ParseError::bad_method;
+  }
+  return check_path(result.path);
 }
 
 const http_parser_settings& request_settings() {
@@ -196,59 +178,148 @@ const http_parser_settings& request_settings() {
 
 }  // namespace
 
-ParseError parse_request(const char* data, uint32_t length, bool buffer_full, bool eof,
-                         ParseRequestResult& result) {
+// What http-parser needs between two calls, and what the callbacks keep beyond the result.
+// A piece that ends where the current call's bytes end may go on in the next call; a refusal
+// waits for the piece's last byte, so it does not depend on how the bytes were segmented.
+struct RequestParser::State {
+  explicit State(ParseRequestResult& result);
+
+  bool ends_inside(const char* at, unsigned int length) const { return at + length < end; }
+
+  ParseRequestResult& result;
   Parser parser;
   http_parser& record = parser.record();
-  ParserCallbacks callbacks = request_callbacks(result, record);
+  ParserCallbacks callbacks;
+  const char* end = nullptr;        // end of the bytes of the current call
+  bool extra_header = false;        // a name beyond kMaxHeaders is being received
+  StringSpan folded;                // a folded value line being received
+  ParseError header_block_error = ParseError::none;
+};
+
+// The seven callables of a request parse, bound to the result. The end of the message pauses
+// the parser, which stops it right behind the first message.
+RequestParser::State::State(ParseRequestResult& parsed) : result(parsed) {
   record.data = &callbacks;
-  result.nparsed =
-      static_cast<uint32_t>(http_parser_execute(&record, &request_settings(), data, length));
-  result.method = static_cast<RequestMethod>(record.method);
-  result.http_major = record.http_major;
-  result.http_minor = record.http_minor;
-  result.parser_error_number = record.http_errno;
-
-  // The pause behind the first message is ours, not an error.
-  switch (static_cast<http_errno>(record.http_errno)) {
-    case HPE_OK:
-      break;
-    case HPE_PAUSED:
-      if (result.message_complete) break;
-      return ParseError::parser_error;
-    case HPE_CB_header_field:
-      return ParseError::too_many_headers;
-    case HPE_CB_header_value:
-      return ParseError::folded_header;
-    default:
-      return ParseError::parser_error;
-  }
-  if (record.upgrade) return ParseError::upgrade;
-  if (result.nparsed != length && !result.message_complete) return ParseError::not_all_parsed;
-
-  if (result.headers_complete) {
-    if (result.http_major != 1 || result.http_minor > 1) return ParseError::bad_version;
-
-    http_parser_url parts;
-    http_parser_url_init(&parts);
-    if (http_parser_parse_url(result.url.data, result.url.size, 0, &parts) != 0) {
-      return ParseError::bad_url;
+  callbacks.on_message_begin = [this] {
+    result.message_begun = true;
+    return 0;
+  };
+  callbacks.on_url = [this](const char* at, unsigned int length) {
+    extend(result.url, at, length);
+    return 0;
+  };
+  callbacks.on_header_field = [this](const char* at, unsigned int length) {
+    const bool same_name = !result.last_was_value;
+    result.last_was_value = false;
+    if (same_name && extra_header) return ends_inside(at, length) ? 1 : 0;
+    if (same_name && result.header_count > 0 &&
+        continues(result.headers[result.header_count - 1].field, at)) {
+      result.headers[result.header_count - 1].field.size += length;
+      return 0;
     }
-    result.path = url_field(result.url, parts, UF_PATH);
-    result.query = url_field(result.url, parts, UF_QUERY);
-
-    if (result.method != RequestMethod::get && result.method != RequestMethod::head &&
-        result.method != RequestMethod::post) {
-      return ParseError::bad_method;
+    if (result.header_count == kMaxHeaders) {
+      extra_header = true;
+      return ends_inside(at, length) ? 1 : 0;
     }
-    ParseError path_error = check_path(result.path);
-    if (path_error != ParseError::none) return path_error;
-  }
+    result.headers[result.header_count].field = {at, length};
+    ++result.header_count;
+    return 0;
+  };
+  // A value piece that does not continue the value comes from a folded line; no single span
+  // could hold that value.
+  callbacks.on_header_value = [this](const char* at, unsigned int length) {
+    if (result.header_count == 0) return 1;
+    StringSpan& value = result.headers[result.header_count - 1].value;
+    const bool more = result.last_was_value;
+    result.last_was_value = true;
+    if (more && folded.data) {
+      extend(folded, at, length);
+      return ends_inside(at, length) ? 1 : 0;
+    }
+    if (!more) {
+      value = {at, length};
+    } else if (continues(value, at)) {
+      value.size += length;
+    } else {
+      folded = {at, length};
+      return ends_inside(at, length) ? 1 : 0;
+    }
+    return 0;
+  };
+  callbacks.on_headers_complete = [this] {
+    result.headers_complete = true;
+    header_block_error = check_header_block(record, result);
+    return header_block_error == ParseError::none ? 0 : -1;
+  };
+  callbacks.on_body = [this](const char* at, unsigned int length) {
+    extend(result.body, at, length);
+    return 0;
+  };
+  callbacks.on_message_complete = [this] {
+    result.message_complete = true;
+    http_parser_pause(&record, 1);
+    return 0;
+  };
+}
 
-  if (result.message_complete) return ParseError::none;
-  if (eof) return ParseError::not_complete;
-  if (buffer_full) return ParseError::too_large;
+RequestParser::RequestParser(ParseRequestResult& result) : result_(result) {
+  static_assert(sizeof(State) <= sizeof state_ && alignof(State) <= alignof(RequestParser));
+  result_ = ParseRequestResult();
+  new (state_) State(result_);
+}
+
+RequestParser::~RequestParser() { state().~State(); }
+
+RequestParser::State& RequestParser::state() {
+  return *std::launder(reinterpret_cast<State*>(state_));
+}
+
+ParseError RequestParser::parse(const char* data, uint32_t length, bool buffer_full, bool eof) {
+  if (error_ != ParseError::none) return error_;
+  State& s = state();
+  if (!result_.message_complete && length > result_.nparsed) {
+    const uint32_t fresh = length - result_.nparsed;
+    s.end = data + length;
+    const auto consumed = static_cast<uint32_t>(
+        http_parser_execute(&s.record, &request_settings(), data + result_.nparsed, fresh));
+    result_.nparsed += consumed;
+    result_.method = static_cast<RequestMethod>(s.record.method);
+    result_.http_major = s.record.http_major;
+    result_.http_minor = s.record.http_minor;
+    result_.parser_error_number = s.record.http_errno;
+    // The pause behind the first message is ours, not an error.
+    switch (static_cast<http_errno>(s.record.http_errno)) {
+      case HPE_OK:
+        if (consumed != fresh) error_ = ParseError::not_all_parsed;
+        break;
+      case HPE_PAUSED:
+        if (!result_.message_complete) error_ = ParseError::parser_error;
+        break;
+      case HPE_CB_header_field:
+        error_ = ParseError::too_many_headers;
+        break;
+      case HPE_CB_header_value:
+        error_ = ParseError::folded_header;
+        break;
+      case HPE_CB_headers_complete:
+        error_ = s.header_block_error;
+        break;
+      default:
+        error_ = ParseError::parser_error;
+        break;
+    }
+    if (error_ != ParseError::none) return error_;
+  }
+  if (result_.message_complete) return ParseError::none;
+  if (eof) return error_ = ParseError::not_complete;
+  if (buffer_full) return error_ = ParseError::too_large;
   return ParseError::none;
+}
+
+ParseError parse_request(const char* data, uint32_t length, bool buffer_full, bool eof,
+                         ParseRequestResult& result) {
+  RequestParser parser(result);
+  return parser.parse(data, length, buffer_full, eof);
 }
 
 std::string parse_error_message(ParseError error, const ParseRequestResult& result) {

@@ -39,7 +39,7 @@ enum class RequestMethod : unsigned { get = 1, head = 2, post = 3 };
 
 // The outcome of one parse. A default-constructed result is all zero, as a parse expects.
 struct ParseRequestResult {
-  uint32_t nparsed = 0;  // bytes that http-parser consumed
+  uint32_t nparsed = 0;  // bytes that http-parser consumed, over every call
   HeaderSpan headers[kMaxHeaders];
   uint32_t header_count = 0;
   bool headers_complete = false;
@@ -76,12 +76,38 @@ enum class ParseError {
   too_large,             // the buffer is full and the message has not ended
 };
 
-// Parses the used bytes of a request buffer (data, length) into result, always from the first
-// byte and only up to the end of the first message (bytes of a pipelined second request are
-// left alone), and applies the checks in this order: http-parser error (too many headers and
-// folded lines included), upgrade, all bytes consumed; then, once the header block is
-// complete: version, URL, method, path; last the completeness (eof: the peer has ended its
-// sending; buffer_full: the buffer has no room for more bytes).
+// An incremental request parser over one request buffer, which grows behind the bytes already
+// parsed and never moves. Each call parses only the bytes that arrived since the last one, so a
+// request costs the same however it is segmented; http-parser keeps its state in between.
+// The checks run in this order: http-parser error (too many headers and folded lines
+// included); then, when the header block ends: upgrade, version, URL, method, path; last the
+// completeness (eof: the peer has ended its sending; buffer_full: the buffer has no room for
+// more bytes). Parsing stops behind the first message (bytes of a pipelined second request
+// are left alone). A refusal is final: later calls return it again.
+class RequestParser {
+ public:
+  // result receives the outcome; it is reset to all zero here and must outlive the parser.
+  explicit RequestParser(ParseRequestResult& result);
+  ~RequestParser();
+
+  RequestParser(const RequestParser&) = delete;
+  RequestParser& operator=(const RequestParser&) = delete;
+
+  // data is the start of the request buffer, length its used bytes (never fewer than at the
+  // last call).
+  ParseError parse(const char* data, uint32_t length, bool buffer_full, bool eof);
+
+ private:
+  struct State;
+  State& state();
+
+  ParseRequestResult& result_;
+  ParseError error_ = ParseError::none;
+  // http-parser's record and the callback set; their types stay inside request_parser.cpp.
+  alignas(16) unsigned char state_[512];
+};
+
+// Parses the used bytes of a request buffer (data, length) at once, as one RequestParser call.
 ParseError parse_request(const char* data, uint32_t length, bool buffer_full, bool eof,
                          ParseRequestResult& result);
 

@@ -130,14 +130,7 @@ void Server::handle_accept(const asio::error_code& error) {
 
 void Server::admit(int socket, const sockaddr_in& peer) {
   std::shared_ptr<Session> session = std::make_shared<Session>(this);
-  asio::error_code error;
-  session->socket().assign(asio::ip::tcp::v4(), socket, error);
-  if (error) {
-    ::close(socket);
-    LOG(LOG_ERROR, "handle_accept failed: ", error.message());
-    return;
-  }
-  session->set_peer(peer);
+  session->adopt(socket, peer);
   if (check_accept(*session)) {
     sessions_.push_back(session);
     session->start();

@@ -3,13 +3,15 @@
 # same root, measured with wrk (two threads, so that wrk itself is not the limit) at 4 and 16
 # connections: requests/s for a 4 KiB file, MB/s for a 64 MiB file and for a 32 MiB range of
 # it, and per server the CPU seconds per GB served (utime + stime of its processes over the
-# large-file runs) and its peak RSS. Both servers close the connection after each answer
+# large-file runs) and its peak RSS; then the server's CPU time for one request dribbled in
+# 1,000 segments, and the system calls per request of both servers for the 4 KiB file
+# (strace -c -f over a short wrk run). Both servers close the connection after each answer
 # (nginx with keepalive_timeout 0), as the camera's server always does. Both are started from
 # generated configurations in a temporary directory, as the current user, on free ports, and
 # stopped at the end. The numbers are for reading; this is not a pass/fail test.
 #
 # Usage: tools/bench_http.sh [path/to/vanta_http_server] [seconds per run]
-# Needs wrk and nginx (Debian packages wrk, nginx-light).
+# Needs wrk, nginx and strace (Debian packages wrk, nginx-light, strace).
 set -euo pipefail
 
 BINARY="${1:-build/host/http_server/vanta_http_server}"
@@ -18,7 +20,7 @@ MAX_CONNECTIONS=64
 PACKET_LEN=16384
 PACKET_COUNT=$((MAX_CONNECTIONS * 4))
 
-for tool in wrk nginx python3; do
+for tool in wrk nginx python3 strace; do
   command -v "$tool" >/dev/null || { echo "bench_http: $tool is missing" >&2; exit 1; }
 done
 [ -x "$BINARY" ] || { echo "bench_http: no server binary at $BINARY" >&2; exit 1; }
@@ -132,25 +134,25 @@ peak_rss_kib() {
 cat > "$WORK/report.lua" <<'SCRIPT'
 done = function(summary, latency, requests)
   local seconds = summary.duration / 1e6
-  io.write(string.format("REPORT %.1f %.1f %d %d\n", summary.requests / seconds,
+  io.write(string.format("REPORT %.1f %.1f %d %d %d\n", summary.requests / seconds,
                          summary.bytes / seconds / 1048576, summary.errors.status,
-                         summary.bytes))
+                         summary.bytes, summary.requests))
 end
 SCRIPT
 
-# One wrk run; prints requests/s, MB/s and the bytes served.
+# One wrk run; prints requests/s, MB/s, the bytes served and the number of requests.
 run_wrk() {
   local port="$1" path="$2" connections="$3"
   shift 3
-  local report per_second megabytes errors bytes
-  report="$(wrk -t2 -c"$connections" -d"${DURATION}s" -s "$WORK/report.lua" "$@" \
-    "http://127.0.0.1:$port$path" | awk '/^REPORT/ { print $2, $3, $4, $5 }')"
-  read -r per_second megabytes errors bytes <<<"$report"
+  local report per_second megabytes errors bytes requests
+  report="$(wrk -t2 -c"$connections" -d"${WRK_DURATION:-$DURATION}s" -s "$WORK/report.lua" \
+    "$@" "http://127.0.0.1:$port$path" | awk '/^REPORT/ { print $2, $3, $4, $5, $6 }')"
+  read -r per_second megabytes errors bytes requests <<<"$report"
   if [ "$errors" != 0 ]; then
     echo "bench_http: $errors error answers from port $port" >&2
     exit 1
   fi
-  echo "$per_second $megabytes $bytes"
+  echo "$per_second $megabytes $bytes $requests"
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
@@ -162,13 +164,13 @@ declare -A LARGE_TICKS=([vanta]=0 [nginx]=0) LARGE_BYTES=([vanta]=0 [nginx]=0)
 row() {
   local name="$1" what="$2" connections="$3" path="$4"
   shift 4
-  local server port pid before after per_second megabytes bytes
+  local server port pid before after per_second megabytes bytes requests
   declare -A values
   for server in vanta nginx; do
     if [ "$server" = vanta ]; then port=$VANTA_PORT pid=$VANTA_PID; else
       port=$NGINX_PORT pid=$NGINX_PID; fi
     before="$(cpu_ticks "$pid")"
-    read -r per_second megabytes bytes <<<"$(run_wrk "$port" "$path" "$connections" "$@")"
+    read -r per_second megabytes bytes requests <<<"$(run_wrk "$port" "$path" "$connections" "$@")"
     after="$(cpu_ticks "$pid")"
     if [ "$what" = requests ]; then
       values[$server]="$per_second"
@@ -200,3 +202,50 @@ printf "%-36s %12s %12s %7s\n" "CPU s per GB (large-file runs)" "$vanta_cpu" "$n
 printf "%-36s %12s %12s\n" "peak RSS (KiB)" "$(peak_rss_kib "$VANTA_PID")" \
   "$(peak_rss_kib "$NGINX_PID")"
 printf "%-36s %12s\n" "vanta pool + 2 MiB (KiB)" $((PACKET_LEN * PACKET_COUNT / 1024 + 2048))
+
+# CPU time (ns) a process has spent on a CPU so far.
+cpu_ns() { awk '{ print $1 }' "/proc/$1/schedstat"; }
+
+# One request sent in 1,000 segments of one byte or more, each pushed out on its own.
+DRIBBLE_NS="$(
+  before="$(cpu_ns "$VANTA_PID")"
+  python3 - "$VANTA_PORT" <<'CLIENT'
+import socket, sys, time
+head = b"GET /small.jpg HTTP/1.1\r\nX-Pad: "
+request = head + b"a" * (1000 - len(head) - 4) + b"\r\n\r\n"
+with socket.create_connection(("127.0.0.1", int(sys.argv[1]))) as client:
+    client.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    for i in range(len(request)):
+        client.sendall(request[i:i + 1])
+        time.sleep(0.0002)
+    while client.recv(65536):
+        pass
+CLIENT
+  after="$(cpu_ns "$VANTA_PID")"
+  echo $((after - before))
+)"
+printf "%-36s %12s\n" "dribbled request, 1000 segments (ms)" \
+  "$(awk -v ns="$DRIBBLE_NS" 'BEGIN { printf "%.2f", ns / 1e6 }')"
+
+# System calls per request of a server's serving process for the 4 KiB file, by name.
+syscalls_per_request() {
+  local pid="$1" port="$2" out="$WORK/strace.$1" tracer requests
+  strace -c -f -q -o "$out" -p "$pid" &
+  tracer=$!
+  sleep 0.5
+  read -r _ _ _ requests <<<"$(WRK_DURATION=2 run_wrk "$port" /small.jpg 4)"
+  kill -INT "$tracer"
+  wait "$tracer" 2>/dev/null || true
+  awk -v n="$requests" '$NF ~ /^[a-z_0-9]+$/ && $(NF-1) ~ /^[0-9]+$/ && $NF != "total" {
+      calls = ($(NF-2) ~ /^[0-9]+$/ && $(NF-1) ~ /^[0-9]+$/ && NF == 6) ? $(NF-2) : $(NF-1)
+      printf "%s %.2f\n", $NF, calls / n }' "$out" | sort -k2 -nr
+}
+
+NGINX_WORKER="$(pgrep -P "$NGINX_PID" | head -1)"
+echo
+echo "system calls per request, 4 KiB file, 4 connections"
+join -a1 -a2 -e 0 -o 0,1.2,2.2 \
+  <(syscalls_per_request "$VANTA_PID" "$VANTA_PORT" | sort) \
+  <(syscalls_per_request "$NGINX_WORKER" "$NGINX_PORT" | sort) |
+  sort -k2 -nr | awk '{ printf "  %-22s %8s %8s\n", $1, $2, $3; v += $2; n += $3 }
+    END { printf "  %-22s %8.2f %8.2f\n", "all", v, n }'

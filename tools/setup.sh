@@ -16,7 +16,7 @@ PACKAGES=(
   g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf
   libasio-dev libhttp-parser-dev libinih-dev
   libhttp-parser2.9:armhf libinih-dev:armhf
-  qemu-user curl ffmpeg wrk nginx-light
+  qemu-user curl ffmpeg wrk nginx-light strace
   clang libclang-rt-14-dev clang-format-14
 )
 

@@ -4,11 +4,15 @@ directory with a generated configuration, free loopback ports, log polling, proc
 the test fails.
 
 VANTA_HTTP_LAUNCHER, when set, is a command line put in front of the binary (an emulator for
-a cross-built binary)."""
+a cross-built binary).
+
+Every server starts with a small stack (SERVER_STACK_BYTES), so any recursion on its I/O path
+shows at once as a crash instead of hiding in a large default stack."""
 
 import http.client
 import os
 import random
+import resource
 import shlex
 import shutil
 import signal
@@ -24,6 +28,16 @@ LAUNCHER = shlex.split(os.environ.get("VANTA_HTTP_LAUNCHER", ""))
 # The longest configuration line the reader takes (newline not counted); a longer line makes
 # it refuse the whole file.
 CONFIG_LINE_MAX = 199
+# Stack limit of every server a test starts, set in the child before exec.
+SERVER_STACK_BYTES = 256 * 1024
+
+
+def limit_stack():
+    """Lowers the soft stack limit of the calling process to SERVER_STACK_BYTES."""
+    _, hard = resource.getrlimit(resource.RLIMIT_STACK)
+    if hard != resource.RLIM_INFINITY:
+        hard = max(hard, SERVER_STACK_BYTES)
+    resource.setrlimit(resource.RLIMIT_STACK, (SERVER_STACK_BYTES, hard))
 
 
 def ephemeral_ports():
@@ -137,13 +151,21 @@ class ServerFixture:
 
     def start(self, *args, **popen_args):
         """Starts the binary with the arguments (the configuration path where "CONFIG" is
-        given) in a session of its own, standard output and error going to files."""
+        given) in a session of its own, with the small stack, standard output and error
+        going to files."""
         argv = LAUNCHER + [BINARY] + [self.config if a == "CONFIG" else a for a in args]
+        also = popen_args.pop("preexec_fn", None)
+
+        def prepare_child():
+            limit_stack()
+            if also:
+                also()
         self.stdout_path = os.path.join(self.dir, "stdout.txt")
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             process = subprocess.Popen(argv, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
-                                       start_new_session=True, **popen_args)
+                                       start_new_session=True, preexec_fn=prepare_child,
+                                       **popen_args)
         self.children.append(process)
         return process
 

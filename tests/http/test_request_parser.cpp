@@ -57,6 +57,33 @@ TEST_P(RequestChecks, RefusesOrAccepts) {
   }
 }
 
+// The same bytes arriving one at a time: each call parses only the new byte, and the
+// outcome is that of the single parse, and so are the spans of an accepted request.
+TEST_P(RequestChecks, ByteByByteGivesTheSameOutcome) {
+  const Case& c = GetParam();
+  Parsed whole(c.text, c.buffer_full, c.eof);
+  ParseRequestResult result;
+  http::RequestParser parser(result);
+  ParseError error = ParseError::none;
+  const auto size = static_cast<uint32_t>(whole.text.size());
+  for (uint32_t length = 1; length <= size && error == ParseError::none; ++length) {
+    const bool last = length == size;
+    error = parser.parse(whole.text.data(), length, last && c.buffer_full, last && c.eof);
+  }
+  if (size == 0) error = parser.parse(whole.text.data(), 0, c.buffer_full, c.eof);
+  EXPECT_EQ(error, c.error);
+  if (c.error != ParseError::none) return;
+  EXPECT_EQ(result.message_complete, whole.result.message_complete);
+  EXPECT_EQ(result.header_count, whole.result.header_count);
+  for (uint32_t i = 0; i < result.header_count; ++i) {
+    EXPECT_EQ(result.headers[i].field.view(), whole.result.headers[i].field.view());
+    EXPECT_EQ(result.headers[i].value.view(), whole.result.headers[i].value.view());
+  }
+  EXPECT_EQ(result.path.view(), whole.result.path.view());
+  EXPECT_EQ(result.query.view(), whole.result.query.view());
+  EXPECT_EQ(result.nparsed, whole.result.nparsed);
+}
+
 const std::string kGet = "GET /a HTTP/1.1\r\nHost: x\r\n\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
