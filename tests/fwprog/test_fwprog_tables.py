@@ -35,11 +35,12 @@ class DamagedTables(FwProgTest):
             self.assertEqual(partition(info, key)["data"], "ok", key)
         return info
 
-    def test_unreadable_user_table_is_laid_out_again(self):
+    def test_unreadable_user_table_is_restored_from_its_copy(self):
         payload = self.programmed_dump()
         run = self.ws.run_fwprog(payload, "--ecc-error", str(USER_TABLE_PAGE))
         text = run.text()
-        self.assertIn(RECREATED, text)
+        self.assertIn("\r\nNAND: the user partition table is restored from its copy\r\n", text)
+        self.assertNotIn(RECREATED, text)
         self.assertIn(SUCCESS, text)
         self.assertIn("\rLINUX_Kernel found in firmware!\r\n", text)
         info = self.expect_sound_dump(["sys", "dsp", "rom", "lnx", "rfs"])
@@ -49,7 +50,7 @@ class DamagedTables(FwProgTest):
         again = self.ws.run_fwprog(payload, keys=["atf"])
         self.assertNotIn(RECREATED, again.text())
 
-    def test_system_table_that_puts_a_partition_on_a_table_copy_is_replaced(self):
+    def test_system_table_that_puts_a_partition_on_a_table_copy_is_restored(self):
         payload = self.programmed_dump()
         table = bytearray(self.ws.read_main(0, SYS_TABLE_PAGE)[:596])
         struct.pack_into("<II", table, ATF_ENTRY + 40, 1, 4095)  # BlkCount, StartBlkAddr
@@ -57,7 +58,7 @@ class DamagedTables(FwProgTest):
         self.write_main(SYS_TABLE_PAGE, bytes(table))
 
         run = self.ws.run_fwprog(payload, keys=["atf"])
-        self.assertIn(RECREATED, run.text())
+        self.assertIn("\r\nNAND: the system partition table is restored from its copy\r\n", run.text())
         self.assertIn(SUCCESS, run.text())
         info = self.expect_sound_dump(["atf"])
         self.assertEqual(partition(info, "atf")["start_block"], 52)
@@ -88,15 +89,17 @@ class DamagedTables(FwProgTest):
         self.ws.run_fwprog(payload, keys=["dsp"])
         counted = self.ws.run_fwprog(payload, keys=["dsp"])
         ops = counted.events["words"]["nand.page_programs"] + counted.events["words"]["nand.block_erases"]
-        # The run ends with the user table write: erase, two vendor pages, the table page. The
-        # cut tears the first vendor page after the erase.
-        cut = self.ws.run_fwprog(payload, "--power-cut-after", str(ops - 3), keys=["dsp"])
+        # The run ends with the user table write: erase, two vendor pages, the table page, then
+        # a slot of the table copy (five pages) in each bad block table copy's block. The cut
+        # tears the first vendor page after the erase.
+        slots = 2 * 5
+        cut = self.ws.run_fwprog(payload, "--power-cut-after", str(ops - 3 - slots), keys=["dsp"])
         self.assertEqual(cut.events["kind"], "power-cut")
         self.assertNotEqual(self.ws.read_main(1, 1), vendor[0])
         self.assertNotEqual(self.ws.read_main(1, 2), vendor[1])
 
         rerun = self.ws.run_fwprog(payload)
-        self.assertIn(RECREATED, rerun.text())
+        self.assertIn("\r\nNAND: the user partition table is restored from its copy\r\n", rerun.text())
         self.assertIn(SUCCESS, rerun.text())
         self.expect_sound_dump(["bld", "atf", "sys", "dsp", "rom", "lnx", "rfs"])
         for block in (1, 4095, 4094):
@@ -104,7 +107,7 @@ class DamagedTables(FwProgTest):
 
         # Every cut in the run's last table writes (both bad block table copies, then the user
         # table's block) leaves a copy that the re-run restores.
-        for after in range(ops - 16, ops):
+        for after in range(ops - 16 - slots, ops):
             with self.subTest(cut_after=after):
                 cut = self.ws.run_fwprog(payload, "--power-cut-after", str(after), keys=["dsp"])
                 self.assertEqual(cut.events["kind"], "power-cut")

@@ -38,6 +38,23 @@ protected:
         VantaRTSL_NandSetBlkMark(kMarkedBlk, VANTA_NAND_BLK_RUNTIME_BAD);
         ASSERT_EQ(VantaRTSL_NandUpdateBBT(3, UserTable()->NAND_BlkAddrPrimaryBBT, UserTable()->NAND_BlkAddrMirrorBBT), 0);
     }
+    // The bad block table's copies as a device without the table copy has them: only the table
+    // and vendor pages, the slots behind them erased.
+    static void DropTableCopies()
+    {
+        for (uint32_t Blk : {4095u, 4094u}) {
+            std::vector<std::vector<uint8_t>> Main;
+            std::vector<std::vector<uint8_t>> Spare;
+            for (uint32_t Page = 0; Page < 4; Page++) {
+                Main.push_back(RawMain(FirstPage(Blk) + Page));
+                Spare.push_back(RawSpare(FirstPage(Blk) + Page));
+            }
+            sim::nand::erase_raw(Blk);
+            for (uint32_t Page = 0; Page < 4; Page++) {
+                sim::nand::program_raw(FirstPage(Blk) + Page, Main[Page].data(), Spare[Page].data());
+            }
+        }
+    }
     static void ExpectFreshLayoutInDram()
     {
         for (const Place& p : kFreshLayout) {
@@ -164,6 +181,7 @@ TEST_F(LoadOrCreate, AUserTableThatIsNotIntactIsNotAdopted)
             c.Spoil(&Spoilt);
             sim::nand::erase_raw(1);
             sim::nand::program_raw(FirstPage(1), reinterpret_cast<uint8_t*>(&Spoilt), nullptr);
+            DropTableCopies();
             PowerCycle();
             VantaRTSL_NandSetWritePtbFlag(Flag);
 
@@ -262,10 +280,16 @@ TEST_F(LoadOrCreate, WithoutAUsableCopyTheTableIsCreatedAndWritten)
         UINT8 Version = c.Unreadable ? 0 : 3;
         EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), c.Unreadable ? VANTA_NAND_BLK_GOOD : VANTA_NAND_BLK_RUNTIME_BAD)
             << c.What;
-        EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, 4095) << c.What;
-        EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 4094) << c.What;
-        ExpectCopy(4095, 0x42, Version);
-        ExpectCopy(4094, 0x33, Version);
+        // A copy that does not read back is not written there: unreadable blocks are worn.
+        INT32 Primary = c.Unreadable ? 4093 : 4095;
+        EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, Primary) << c.What;
+        EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, Primary - 1) << c.What;
+        ExpectCopy(static_cast<UINT32>(Primary), 0x42, Version);
+        ExpectCopy(static_cast<UINT32>(Primary - 1), 0x33, Version);
+        if (c.Unreadable) {
+            EXPECT_EQ(VantaRTSL_NandGetBlkMark(4095), VANTA_NAND_BLK_RUNTIME_BAD);
+            EXPECT_EQ(VantaRTSL_NandGetBlkMark(4094), VANTA_NAND_BLK_RUNTIME_BAD);
+        }
         EXPECT_EQ(RawMain(0), Bst) << c.What;
     }
 }
@@ -276,6 +300,7 @@ TEST_F(LoadOrCreate, AnUnreadableUserTableIsLaidOutAgainOverTheStoredBadBlockTab
         sim::nand::use_memory();
         PowerCycle();
         StoreTablesWithAMark();
+        DropTableCopies();
         PowerCycle();
         sim::nand::inject_ecc_error(FirstPage(1));
         memset(Bbt(), 0x55, VANTA_NAND_BBT_BYTE_SIZE);  // DRAM as it comes up: no block looks good
@@ -309,16 +334,17 @@ TEST_F(LoadOrCreate, TablesWhoseSpansDoNotFitTheDeviceAreLaidOutAgain)
         const char* What;
         void (*SpoilSys)(VANTA_SYS_PARTITION_TABLE_s*);
         void (*SpoilUser)(VANTA_USER_PARTITION_TABLE_s*);
+        bool UserKept = false;  // the user table is intact beside a new system table
     };
     const Case Cases[] = {
         {"ARM_TRUST_FW starts on the primary copy's block",
          [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[3].StartBlkAddr = 4095, t->Entry[3].BlkCount = 1; }, nullptr},
         {"FW_UPDATER runs past the device", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[2].BlkCount = 5000; },
-         nullptr},
-        {"BOOTLOADER overlaps FW_UPDATER", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[1].BlkCount = 3; }, nullptr},
-        {"BOOTLOADER starts on block 0", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[1].StartBlkAddr = 0; }, nullptr},
+         nullptr, true},
+        {"BOOTLOADER overlaps FW_UPDATER", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[1].BlkCount = 3; }, nullptr, true},
+        {"BOOTLOADER starts on block 0", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[1].StartBlkAddr = 0; }, nullptr, true},
         {"the user table's block beyond the device", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->BlkAddrUserPTB = 5000; },
-         nullptr},
+         nullptr, true},
         {"SYS_SW overlaps ARM_TRUST_FW", nullptr,
          [](VANTA_USER_PARTITION_TABLE_s* t) { t->Entry[1].StartBlkAddr = 59; }},
         {"LINUX_RFS grows over VIDEO_REC_IDX", nullptr,
@@ -348,7 +374,14 @@ TEST_F(LoadOrCreate, TablesWhoseSpansDoNotFitTheDeviceAreLaidOutAgain)
         EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << c.What;
 
         EXPECT_EQ(VantaRTSL_NandPtbWasRecreated(), 1u) << c.What;
-        ExpectLayoutOverTheMarkInDram();
+        // Only the table that cannot be used is laid out again: an intact user table stays. A
+        // system partition over a copy could be either table's fault: both are laid out.
+        SCOPED_TRACE(c.What);
+        if (c.UserKept) {
+            ExpectFreshLayoutInDram();
+        } else {
+            ExpectLayoutOverTheMarkInDram();
+        }
         EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD) << c.What;
         EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, 4095) << c.What;
         EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 4094) << c.What;
@@ -363,6 +396,7 @@ TEST_F(LoadOrCreate, TablesWhoseSpansDoNotFitTheDeviceAreLaidOutAgain)
 TEST_F(LoadOrCreate, WithoutASystemTableTheBootloaderKeepsTheStoredMarks)
 {
     StoreTablesWithAMark();
+    DropTableCopies();
     PowerCycle();
     sim::nand::inject_ecc_error(2);  // the system table's page
 
@@ -372,7 +406,8 @@ TEST_F(LoadOrCreate, WithoutASystemTableTheBootloaderKeepsTheStoredMarks)
     EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD);
     ExpectCopy(4095, 0x42, 3);
     ExpectCopy(4094, 0x33, 3);
-    ExpectLayoutOverTheMarkInDram();
+    // The system table is laid out anew; the intact user table on flash is kept.
+    ExpectFreshLayoutInDram();
 }
 
 // ---- Vendor data beside the bad block table's copies ----------------------------------------

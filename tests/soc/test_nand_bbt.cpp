@@ -179,16 +179,17 @@ TEST_F(NandBbt, CreationKeepsTheRuntimeMarksAndVersionOfAStoredCopy)
         const char* What;
         std::function<void()> Spoil;
         bool Kept;
+        UINT32 UnreadableBlk;
     };
     const Case Cases[] = {
-        {"both copies", [] {}, true},
-        {"the primary unreadable", [] { sim::nand::inject_ecc_error(FirstPage(4093)); }, true},
+        {"both copies", [] {}, true, 0},
+        {"the primary unreadable", [] { sim::nand::inject_ecc_error(FirstPage(4093)); }, true, 4093},
         {"both unreadable",
          [] {
              sim::nand::inject_ecc_error(FirstPage(4093));
              sim::nand::inject_ecc_error(FirstPage(4094));
          },
-         false},
+         false, 0},
         {"a stale primary left in the worn block",
          [] {
              // What the primary held before its block wore out: 600 and 601 still good.
@@ -199,7 +200,7 @@ TEST_F(NandBbt, CreationKeepsTheRuntimeMarksAndVersionOfAStoredCopy)
              sim::nand::erase_raw(4095);
              sim::nand::program_raw(FirstPage(4095), Old.data(), Spare.data());
          },
-         true},
+         true, 0},
     };
     for (const Case& c : Cases) {
         StoreCopies();
@@ -213,8 +214,9 @@ TEST_F(NandBbt, CreationKeepsTheRuntimeMarksAndVersionOfAStoredCopy)
         EXPECT_EQ(VantaRTSL_NandGetBlkMark(700), VANTA_NAND_BLK_FACTORY_BAD) << c.What;
         EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, c.Kept ? 7 : 0) << c.What;
         if (c.Kept) {
+            // An unreadable block does not keep its copy: the copy moves below it.
             EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, 4094) << c.What;
-            EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 4093) << c.What;
+            EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, c.UnreadableBlk == 4093 ? 4092 : 4093) << c.What;
         }
     }
 }
