@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "NandTableFixture.h"
@@ -468,7 +469,7 @@ TEST_F(VendorData, ACutWhileTheUserTableBlockIsRewrittenLosesNothing)
 
         ASSERT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << c.What;
 
-        EXPECT_EQ(VantaRTSL_NandPtbWasRecreated(), 1u) << c.What;
+        EXPECT_EQ(VantaRTSL_NandPtbWasRecreated(), 0u) << c.What << ": the table comes from its copy";
         EXPECT_TRUE(VendorPagesHold(kVendorPage)) << c.What;
         for (uint32_t Blk : {4095u, 4094u}) {
             EXPECT_TRUE(VendorPagesHold(FirstPage(Blk) + 1)) << c.What << " " << Blk;
@@ -527,6 +528,111 @@ TEST_F(VendorData, ACopyThatItsCheckPageDoesNotVouchForIsNotTaken)
     ASSERT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
 
     EXPECT_TRUE(VendorPagesHold(kVendorPage));
+}
+
+TEST_F(VendorData, BlockOnesOwnPagesWinWheneverTheyReadCleanly)
+{
+    // The vendor pages changed after the copies were taken (the copies are stale); then the user
+    // table page is damaged, or a cut left it erased behind a torn vendor page.
+    std::vector<uint8_t> Table = RawMain(FirstPage(1));
+    std::vector<uint8_t> Fresh[2] = {Pattern(2048, 61), Pattern(2048, 62)};
+    struct Case {
+        const char* What;
+        std::function<void()> Damage;
+        bool OwnKept;
+    };
+    const Case Cases[] = {
+        {"an ECC error on the table page", [] { sim::nand::inject_ecc_error(FirstPage(1)); }, true},
+        {"a flipped bit on the table page", [] { sim::nand::inject_silent_corruption(FirstPage(1), 40); }, true},
+        {"the table page erased", [] {}, false},
+    };
+    for (const Case& c : Cases) {
+        sim::nand::clear_faults();
+        sim::nand::erase_raw(1);
+        bool TableProgrammed = c.OwnKept;
+        if (TableProgrammed) {
+            sim::nand::program_raw(FirstPage(1), Table.data(), nullptr);
+        }
+        for (uint32_t i = 0; i < 2; i++) {
+            sim::nand::program_raw(kVendorPage + i, Fresh[i].data(), nullptr);
+        }
+        c.Damage();
+        std::vector<uint8_t> Read(3 * 2048);
+
+        ASSERT_EQ(VantaRTSL_NandReadVendorData(Read.data()), 0) << c.What;
+
+        const std::vector<uint8_t>* pWant = c.OwnKept ? Fresh : Vendor;
+        EXPECT_EQ(std::vector<uint8_t>(Read.begin(), Read.begin() + 2048), pWant[0]) << c.What;
+        EXPECT_EQ(std::vector<uint8_t>(Read.begin() + 2048, Read.begin() + 4096), pWant[1]) << c.What;
+    }
+}
+
+TEST_F(LoadOrCreate, ALostTableIsRestoredFromItsCopyBesideTheBadBlockTable)
+{
+    struct Case {
+        const char* What;
+        std::function<void()> Lose;
+        bool BlockZero;
+    };
+    const Case Cases[] = {
+        {"block 0 erased by a cut", [] { sim::nand::erase_raw(0); }, true},
+        {"the system table page unreadable", [] { sim::nand::inject_ecc_error(2); }, true},
+        {"the system table page flipped", [] { sim::nand::inject_silent_corruption(2, 30); }, true},
+        {"the user table's block erased by a cut", [] { sim::nand::erase_raw(1); }, false},
+        {"the user table page unreadable", [] { sim::nand::inject_ecc_error(FirstPage(1)); }, false},
+    };
+    std::vector<uint8_t> Bst = Pattern(4096, 5);
+    for (const Case& c : Cases) {
+        for (UINT32 Flag : {0U, 1U}) {
+            sim::nand::use_memory();
+            PowerCycle();
+            sim::nand::program_raw(0, Bst.data(), nullptr);
+            sim::nand::program_raw(1, Bst.data() + 2048, nullptr);
+            StoreTablesWithAMark();
+            // A table write that names an image: the copy follows it.
+            UserTable()->Entry[VANTA_USER_PARTITION_SYS_DATA].ActualByteSize = 1234;
+            ASSERT_EQ(VantaRTSL_NandWriteUserPartitionTable(NULL), 0);
+            SysTable()->Entry[VANTA_SYS_PARTITION_ARM_TRUST_FW].ActualByteSize = 4321;
+            ASSERT_EQ(VantaRTSL_NandWriteSysPartitionTable(NULL), 0);
+            VANTA_SYS_PARTITION_TABLE_s Sys = *SysTable();
+            VANTA_USER_PARTITION_TABLE_s User = *UserTable();
+            c.Lose();
+            PowerCycle();
+            VantaRTSL_NandSetWritePtbFlag(Flag);
+            auto TableBlocks = [] {
+                std::vector<std::vector<uint8_t>> Pages;
+                for (uint32_t Page : {0u, 1u, 2u, FirstPage(1), FirstPage(1) + 1}) {
+                    Pages.push_back(RawMain(Page));
+                }
+                return Pages;
+            };
+            auto Before = TableBlocks();
+
+            int Rval = VantaRTSL_NandInitPtbBbt();
+
+            if (Flag == 0) {
+                // The bootloader does not restore: the tables' blocks stay as they are.
+                EXPECT_EQ(TableBlocks(), Before) << c.What;
+                continue;
+            }
+            EXPECT_EQ(Rval, 0) << c.What;
+            EXPECT_EQ(VantaRTSL_NandPtbWasRecreated(), 0u) << c.What;
+            EXPECT_EQ(memcmp(SysTable(), &Sys, sizeof(Sys)), 0) << c.What;
+            EXPECT_EQ(memcmp(UserTable(), &User, sizeof(User)), 0) << c.What;
+            EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD) << c.What;
+            if (c.BlockZero) {
+                EXPECT_EQ(RawMain(0), std::vector<uint8_t>(Bst.begin(), Bst.begin() + 2048)) << c.What;
+                EXPECT_EQ(RawMain(1), std::vector<uint8_t>(Bst.begin() + 2048, Bst.end())) << c.What;
+            }
+            // The next run finds the restored table on flash without the copy.
+            sim::nand::clear_faults();
+            PowerCycle();
+            EXPECT_EQ(VantaRTSL_NandReadSysPartitionTable(NULL), 0) << c.What;
+            EXPECT_EQ(memcmp(SysTable(), &Sys, sizeof(Sys)), 0) << c.What;
+            EXPECT_EQ(VantaRTSL_NandReadUserPartitionTable(NULL), 0) << c.What;
+            EXPECT_EQ(memcmp(UserTable(), &User, sizeof(User)), 0) << c.What;
+        }
+    }
 }
 
 TEST_F(LoadOrCreate, APartitionLayoutThatDoesNotFitIsNeverWritten)
