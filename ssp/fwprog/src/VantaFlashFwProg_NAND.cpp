@@ -55,8 +55,7 @@ int FlushSysTable()
     UINT8* pPage = _VantaRTSL_FioCtrl.pWorkBufMain;
     const VANTA_SYS_PARTITION_TABLE_s* pDram = _pVantaRTSL_NandSysPartTable;
     if (VantaRTSL_NandRead(_VantaRTSL_NandCtrl.BstPageCount, 1, pPage, NULL) == 0 &&
-        memcmp(pPage, pDram, VANTA_NAND_SYS_PTB_CRC_SIZE) == 0 &&
-        reinterpret_cast<const VANTA_SYS_PARTITION_TABLE_s*>(pPage)->CRC32 == pDram->CRC32) {
+        memcmp(pPage, pDram, sizeof(*pDram)) == 0) {
         return 0;  // flash holds the DRAM table already
     }
     return VantaRTSL_NandWriteSysPartitionTable(NULL);

@@ -282,6 +282,14 @@ void TakeStoredBbtVersion(void)
     }
 }
 
+// A table that cannot be read and that no copy restores is laid out anew; the console says so
+// (the programmer has looked for a copy, the bootloader does not).
+void ReportLostTable(const char* pWhich)
+{
+    VantaRTSL_UartPrintf("\r\nNAND: the %s partition table is lost%s: it is laid out anew\r\n", pWhich,
+                         (WritePtbFlag != 0U) ? " and has no copy" : "");
+}
+
 // The bad block table from the newer of the copies the user table names; when neither reads,
 // it is built again (from a copy elsewhere among the last blocks, else from the factory marks).
 // Copies that moved are named in the user table, which is written when the write flag is set.
@@ -622,11 +630,11 @@ int VantaRTSL_NandInitPtbBbt(void)
         if (FreshDevice) {
             return CreateAllTables();
         }
-        VantaRTSL_UartPrintf("\r\nNAND: the system partition table is lost and has no copy: it is laid out anew\r\n");
+        ReportLostTable("system");
         return RecreateSysTable();
     }
     if (!UserOk) {
-        VantaRTSL_UartPrintf("\r\nNAND: the user partition table is lost and has no copy: it is laid out anew\r\n");
+        ReportLostTable("user");
         return RecreateUserTable();
     }
     int Rval = LoadOrCreateBbt();

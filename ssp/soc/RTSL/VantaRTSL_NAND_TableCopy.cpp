@@ -201,15 +201,17 @@ UINT8* VantaRTSL_NandTableCopyBst(UINT8* pSlot)
     return pSlot;
 }
 
+// A slot lies page-aligned in the work buffer, and so do the tables in it.
 VANTA_SYS_PARTITION_TABLE_s* VantaRTSL_NandTableCopySys(UINT8* pSlot)
 {
-    return reinterpret_cast<VANTA_SYS_PARTITION_TABLE_s*>(pSlot + PageBytes(_VantaRTSL_NandCtrl.BstPageCount));
+    void* pTable = pSlot + PageBytes(_VantaRTSL_NandCtrl.BstPageCount);
+    return static_cast<VANTA_SYS_PARTITION_TABLE_s*>(pTable);
 }
 
 VANTA_USER_PARTITION_TABLE_s* VantaRTSL_NandTableCopyUser(UINT8* pSlot)
 {
-    return reinterpret_cast<VANTA_USER_PARTITION_TABLE_s*>(
-        pSlot + PageBytes(_VantaRTSL_NandCtrl.BstPageCount + _VantaRTSL_NandCtrl.SysPtblPageCount));
+    void* pTable = pSlot + PageBytes(_VantaRTSL_NandCtrl.BstPageCount + _VantaRTSL_NandCtrl.SysPtblPageCount);
+    return static_cast<VANTA_USER_PARTITION_TABLE_s*>(pTable);
 }
 
 UINT8* VantaRTSL_NandFindTableCopy(void)

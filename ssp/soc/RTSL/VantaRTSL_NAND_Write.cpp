@@ -25,6 +25,12 @@ UINT32 BlockPages(void)
     return _VantaRTSL_NandCtrl.pNandDevInfo->BlockPageSize;
 }
 
+// The bootstrap's room in block 0: its pages (4096 bytes on the board's device).
+UINT32 BootstrapBytes(void)
+{
+    return _VantaRTSL_NandCtrl.BstPageCount * PageSize();
+}
+
 // Whether Size bytes at pA and pB are equal. When both addresses and the size are multiples of 8
 // (the page buffers are, and so is image data at its usual offsets) it compares 64-bit words,
 // eight times fewer loads than the C library's byte loop.
@@ -193,7 +199,7 @@ int VantaRTSL_NandWriteBootstrap(const UINT8* pData, UINT32 Size, const VANTA_PA
 {
     VANTA_PARTITION_ENTRY_s* pEntry = &_pVantaRTSL_NandSysPartTable->Entry[VANTA_SYS_PARTITION_BOOTSTRAP];
     UINT32 Pages = _VantaRTSL_NandCtrl.BstPageCount;
-    if (Size > Pages * PageSize()) {
+    if (Size > BootstrapBytes()) {
         return VANTA_RC_TOO_LONG;
     }
     int Rc = VantaRTSL_NandEraseBlock(0);
@@ -223,7 +229,7 @@ void VantaRTSL_NandShowPercent(UINT32 Percent)
 int VantaRTSL_NandProgramBootstrapImage(const UINT8* pBody, UINT32 ImgLen, const VANTA_PARTITION_ENTRY_s* pNamed,
                                         const VANTA_NAND_WRITER_s* pWriter)
 {
-    if (ImgLen > 4096U) {
+    if (ImgLen > BootstrapBytes()) {
         VantaRTSL_UartPrintf("\rBST length is bigger than 4KB\r\n");
         return VANTA_RC_TOO_LONG;
     }

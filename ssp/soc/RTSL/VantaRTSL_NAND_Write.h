@@ -38,9 +38,9 @@ int VantaRTSL_NandWriteBootstrap(const UINT8* pData, UINT32 Size, const VANTA_PA
 // The programs' percentage line: the line above rewritten in place with Percent.
 void VantaRTSL_NandShowPercent(UINT32 Percent);
 
-// A bootstrap image from a program: over 4096 bytes it is refused with "BST length is bigger
-// than 4KB" (-2); else it is written as above and the percentage line shows 100%, or 0% when
-// the write failed (its code is the result).
+// A bootstrap image from a program: longer than the bootstrap pages (4096 bytes on the board's
+// device) it is refused with "BST length is bigger than 4KB" (-2); else it is written as above
+// and the percentage line shows 100%, or 0% when the write failed (its code is the result).
 int VantaRTSL_NandProgramBootstrapImage(const UINT8* pBody, UINT32 ImgLen, const VANTA_PARTITION_ENTRY_s* pNamed,
                                         const VANTA_NAND_WRITER_s* pWriter);
 
