@@ -25,6 +25,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
 import zlib
 
 from vanta_test_env import program, work_dir
@@ -468,8 +469,9 @@ def main():
         for name, part, scenario in parts:
             if ARGS.only and part not in ARGS.only:
                 continue
+            started = time.monotonic()
             summary, failures = scenario()
-            print("%s: %s" % (name, summary))
+            print("%s: %s (%.0f s)" % (name, summary, time.monotonic() - started))
             for line in failures:
                 print("  FAIL " + line)
             failing += len(failures)

@@ -65,6 +65,32 @@ class DamagedTables(FwProgTest):
         self.assertTrue(info["bbt_primary"]["signature_ok"])
         self.assertEqual(info["bbt_in_use"], "primary")
 
+    def test_a_run_that_loses_an_image_it_was_not_given_ends_fail_naming_it(self):
+        payload = self.programmed_dump()
+        info = self.ws.dump_info()
+        cases = [
+            # A torn data block of an image the run does not write.
+            ("DSP_uCode", "IMAGE NOT WHOLE", partition(info, "dsp")["start_block"], 0, None),
+            # A user table that no longer reads, with no copy beside the bad block table: laid out
+            # anew, it names none of the images it held.
+            ("SYS_SW", "IMAGE LOST", 1, 0, [4095, 4094]),
+        ]
+        for name, verdict, block, page, drop_copies in cases:
+            with self.subTest(name):
+                self.ws.run_fwprog(payload)
+                data = bytearray(self.ws.read_main(block, page))
+                data[40] ^= 0x10
+                self.write_main(block * PAGES_PER_BLOCK + page, bytes(data))
+                for copy in drop_copies or []:
+                    # Only the bad block table and vendor pages: the slots of the table copy erased.
+                    with open(self.ws.nand, "r+b") as f:
+                        f.seek((copy * PAGES_PER_BLOCK + 4) * (PAGE + SPARE))
+                        f.write(b"\xff" * (PAGES_PER_BLOCK - 4) * (PAGE + SPARE))
+                text = self.ws.run_fwprog(payload, keys=["atf"]).text()
+                self.assertIn("\r%-26s: %s\r\n" % (name, verdict), text)
+                self.assertIn("\r- Program Terminated: FAIL -\r\n", text)
+                self.assertIn("\rARM_TRUST_FW program ok\r\n", text)
+
     def test_worn_bad_block_table_block_moves_the_copy(self):
         payload = self.ws.payload()
         for label in ("first run", "later run"):
