@@ -146,10 +146,12 @@ int BldFwProgSysPartition(int PartID, UINT8* pImage)
     const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
     const UINT8* pBody = pImage + VANTA_IMG_HEADER_SIZE;
     if (Bootstrap) {
-        Rc = VantaRTSL_NandProgramBootstrapImage(pBody, Header.ImgLen, Writer());
-    } else {
-        Rc = VantaRTSL_NandWritePartImage(0, static_cast<UINT32>(PartID), pBody, Header.ImgLen, Writer());
+        // The bootstrap writer names the image in the same erase of block 0.
+        VANTA_PARTITION_ENTRY_s Named = *pEntry;
+        StoreImage(&Named, &Header);
+        return VantaRTSL_NandProgramBootstrapImage(pBody, Header.ImgLen, &Named, Writer());
     }
+    Rc = VantaRTSL_NandWritePartImage(0, static_cast<UINT32>(PartID), pBody, Header.ImgLen, Writer());
     if (Rc < 0) {
         return Rc;
     }

@@ -9,7 +9,12 @@ partition, and points spread over the whole run. For each cut device:
   the old or the new image's) or stops without entering anything;
 - with a re-run of the update, the run ends SUCCESS, the dump reader passes, and the vendor pages
   hold what they held.
-usage: power_cut_campaign.py [--jobs N] [--spread N]   (the programs: see tests/vanta_test_env.py)
+Then partial updates (bld+sys, atf, lnx+dtb, dtb alone) cut at every operation on the table blocks
+and run with an ECC error or a silent flip on each table page: whenever a run says SUCCESS the dump
+holds every image, the new ones and the old ones it was not given. Double cuts on the bad block
+table's copies over a runtime-bad block inside SYS_SW never boot a torn image and lose no mark. A
+stale vendor copy is never written over block 1's own vendor pages.
+usage: power_cut_campaign.py [--jobs N] [--spread N] [--only PART..]   (the programs: see tests/vanta_test_env.py)
 """
 import argparse
 import concurrent.futures
@@ -20,6 +25,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
 import zlib
 
 from vanta_test_env import program, work_dir
@@ -61,6 +67,7 @@ class Firmware:
         bodies["dtb"] = device_tree()
         addrs = {"bld": 0x10000000, "pba": 0x1000000, "atf": ATF_ADDR, "sys": RO_BASE, "lnx": 0x80000}
         self.args = []
+        self.by_key = {}
         for key, data in bodies.items():
             body_path = os.path.join(directory, key + ".body")
             img_path = os.path.join(directory, key + ".img")
@@ -69,6 +76,8 @@ class Firmware:
             subprocess.run([PACKER, "--version", "0x01000000", "--date", "2020/11/19", "--mem-addr",
                             hex(addrs.get(key, 0)), body_path, img_path], check=True, stdout=subprocess.DEVNULL)
             self.args += ["--image", "%s=%s" % (key, img_path)]
+            self.by_key[key] = ["--image", "%s=%s" % (key, img_path)]
+        self.keys = list(bodies)
         sys_body = bodies["sys"]
         self.crcs = {"atf": crc(bodies["atf"])}
         for name, (start, size) in REGIONS.items():
@@ -226,11 +235,216 @@ def campaign(work, old, new, factory_bad, faults):
     return summary, [line for _, line in sorted(failures)]
 
 
+def given(fw, keys):
+    """The payload arguments of the images keys of fw."""
+    return [a for key in keys for a in fw.by_key[key]]
+
+
+def mixed_images(old, new, keys):
+    """What the dump should hold after an update of keys: those images new, every other one old."""
+    return [a for key in old.keys for a in (new if key in keys else old).by_key[key]]
+
+
+def images_hold(dump, old, new, keys):
+    out = subprocess.run([DUMP_READER, "--json"] + mixed_images(old, new, keys) + [dump], capture_output=True).stdout
+    info = json.loads(out)
+    bad = ["%s %s" % (p["name"], p["data"]) for p in info["partitions"] if p["data"] not in ("ok", "-", "")]
+    return info.get("checks_passed"), "; ".join(info.get("problems", []) + bad) or "checks failed"
+
+
+def traced(work, dump, args, name):
+    """The operations of a run over a copy of dump, in order, as (kind, block, page in block)."""
+    copy = os.path.join(work, name + ".bin")
+    trace_path = os.path.join(work, name + ".trace")
+    shutil.copyfile(dump, copy)
+    try:
+        run([FWPROG, "--nand", copy, "--nand-trace", trace_path] + args, os.path.join(work, name + ".json"))
+    finally:
+        os.remove(copy)
+    with open(trace_path) as f:
+        ops = []
+        for kind, where in (line.split() for line in f):
+            block = int(where) if kind == "E" else int(where) // PAGES_PER_BLOCK
+            ops.append((kind, block, 0 if kind == "E" else int(where) % PAGES_PER_BLOCK))
+    os.remove(trace_path)
+    return ops
+
+
+def table_blocks(dump):
+    info = dump_info(dump)
+    blocks = {0, info["system_table"]["user_table_block"]}
+    blocks.update(info[key]["block"] for key in ("bbt_primary", "bbt_mirror") if info[key]["exists"])
+    return blocks
+
+
+def base_dump(work, old, name, *faults):
+    """The old firmware programmed, with vendor data in the user table's block that a later run
+    copied beside the bad block table. Returns (dump, vendor block, vendor bytes)."""
+    dump = os.path.join(work, name + ".bin")
+    text, _ = program(old, dump, os.path.join(work, name + ".json"), *faults)
+    assert "Program Terminated: SUCCESS" in text, text
+    block = dump_info(dump)["system_table"]["user_table_block"]
+    vendor = random.Random(3).randbytes(2 * PAGE)
+    with open(dump, "r+b") as f:
+        for i in range(2):
+            f.seek((block * PAGES_PER_BLOCK + 1 + i) * RAW_PAGE)
+            f.write(vendor[i * PAGE:(i + 1) * PAGE])
+    text, _ = run([FWPROG, "--nand", dump] + given(old, ["atf"]) + list(faults), os.path.join(work, name + ".json"))
+    assert "Program Terminated: SUCCESS" in text, text
+    return dump, block, vendor
+
+
+def partial_point(work, base, old, new, keys, tag, cut, faults):
+    """One partial update of keys over a copy of base: cut after operation cut (None: no cut) with
+    the faults, then a clean re-run. Whenever a run says SUCCESS every image must be on the dump
+    (new for keys, old for the rest); the re-run must say SUCCESS."""
+    dump = os.path.join(work, tag + ".bin")
+    events = os.path.join(work, tag + ".json")
+    shutil.copyfile(base, dump)
+    problems = []
+    try:
+        extra = ["--power-cut-after", str(cut)] if cut is not None else []
+        text, _ = run([FWPROG, "--nand", dump] + given(new, keys) + extra + faults, events)
+        if "Program Terminated: SUCCESS" in text:
+            ok, why = images_hold(dump, old, new, keys)
+            if not ok:
+                problems.append("said SUCCESS, dump reader: %s" % why)
+        text, _ = run([FWPROG, "--nand", dump] + given(new, keys), events)
+        if "Program Terminated: SUCCESS" not in text:
+            problems.append("re-run did not end SUCCESS")
+        else:
+            ok, why = images_hold(dump, old, new, keys)
+            if not ok:
+                problems.append("re-run said SUCCESS, dump reader: %s" % why)
+    finally:
+        os.remove(dump)
+    return problems
+
+
+def partial_updates(work, old, new):
+    """Partial updates cut at every operation on the table blocks (the tables, the bad block
+    table's copies with the table copy beside them), and run with an ECC error or a silent flip
+    on each table page."""
+    base, user_block, _ = base_dump(work, old, "partial-base")
+    blocks = table_blocks(base)
+    jobs, failures = [], []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=ARGS.jobs) as pool:
+        for keys in (["bld", "sys"], ["atf"], ["lnx", "dtb"], ["dtb"]):
+            name = "+".join(keys)
+            ops = traced(work, base, given(new, keys), "partial-" + name)
+            for n, (kind, block, page) in enumerate(ops):
+                if block in blocks:
+                    jobs.append((name, "cut after %d (%s %d/%d)" % (n, kind, block, page),
+                                 pool.submit(partial_point, work, base, old, new, keys, "p-%s-%d" % (name, n), n, [])))
+            pages = [0, 2, user_block * PAGES_PER_BLOCK] + [b * PAGES_PER_BLOCK for b in sorted(blocks - {0, user_block})]
+            for page in pages:
+                for fault in ("--ecc-error", "--corrupt-read"):
+                    jobs.append((name, "%s %d" % (fault, page),
+                                 pool.submit(partial_point, work, base, old, new, keys,
+                                             "f-%s-%d%s" % (name, page, fault), None, [fault, str(page)])))
+        for name, what, fut in jobs:
+            failures += ["%s, %s: %s" % (name, what, problem) for problem in fut.result()]
+    os.remove(base)
+    return "%d runs" % len(jobs), failures
+
+
+def bbt_pair(work, base, old, new, keys, first, runtime_bad):
+    """The update cut at operation first of its run, then the re-run cut at each erase or first
+    page of a bad block table copy: no boot in between is torn, a last re-run recovers and the
+    runtime-bad block keeps its mark."""
+    dump = os.path.join(work, "b-%d.bin" % first)
+    events = os.path.join(work, "b-%d.json" % first)
+    shutil.copyfile(base, dump)
+    failures = []
+    args = given(new, keys)
+    try:
+        run([FWPROG, "--nand", dump, "--power-cut-after", str(first)] + args, events)
+        ops = traced(work, dump, args, "b-%d-trace" % first)
+        copies = table_blocks(dump) - {0, dump_info(dump)["system_table"]["user_table_block"]}
+        seconds = [n for n, (kind, block, page) in enumerate(ops) if block in copies and page == 0]
+        for second in seconds:
+            what = "cuts after %d and %d" % (first, second)
+            twice = os.path.join(work, "b-%d-%d.bin" % (first, second))
+            shutil.copyfile(dump, twice)
+            try:
+                _, boot = run([VANTBOOT, "--nand", dump], events)
+                verdict = classify_boot(boot, old, new)
+                if verdict.startswith("torn"):
+                    failures.append("%s, boot after the first: %s" % (what, verdict))
+                run([FWPROG, "--nand", twice, "--power-cut-after", str(second)] + args, events)
+                _, boot = run([VANTBOOT, "--nand", twice], events)
+                verdict = classify_boot(boot, old, new)
+                if verdict.startswith("torn"):
+                    failures.append("%s, boot after both: %s" % (what, verdict))
+                text, _ = run([FWPROG, "--nand", twice] + args, events)
+                ok, why = images_hold(twice, old, new, keys)
+                if "Program Terminated: SUCCESS" not in text or not ok:
+                    failures.append("%s, re-run: %s" % (what, "not SUCCESS" if ok else why))
+                marks = dump_info(twice)["bad_blocks"]
+                if {"block": runtime_bad, "mark": "runtime-bad"} not in marks:
+                    failures.append("%s: block %d lost its runtime-bad mark" % (what, runtime_bad))
+            finally:
+                os.remove(twice)
+    finally:
+        os.remove(dump)
+    return failures
+
+
+def bbt_double_cuts(work, old, new):
+    """A device with a block inside SYS_SW that went bad at run time; an update that leaves SYS_SW
+    alone is cut in an erase or first page of a bad block table copy, and its re-run is cut in
+    one of them again."""
+    runtime_bad = 70
+    base, _, _ = base_dump(work, old, "bbt-base", "--program-fail", str(runtime_bad))
+    keys = ["atf"]
+    copies = table_blocks(base) - {0, dump_info(base)["system_table"]["user_table_block"]}
+    ops = traced(work, base, given(new, keys), "bbt-first")
+    firsts = [n for n, (kind, block, page) in enumerate(ops) if block in copies and page == 0]
+    failures = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=ARGS.jobs) as pool:
+        futures = [pool.submit(bbt_pair, work, base, old, new, keys, n, runtime_bad) for n in firsts]
+        for fut in futures:
+            failures += fut.result()
+    os.remove(base)
+    return "%d first cuts" % len(firsts), failures
+
+
+def stale_vendor_copy(work, old, new):
+    """Vendor pages that changed after a run had copied them beside the bad block table, and an
+    update whose user table page reads with an ECC error or a flipped bit: block 1's own vendor
+    bytes are kept, on block 1 and in the copies that the next run writes."""
+    base, block, _ = base_dump(work, old, "vendor-base")
+    changed = random.Random(4).randbytes(2 * PAGE)
+    with open(base, "r+b") as f:
+        for i in range(2):
+            f.seek((block * PAGES_PER_BLOCK + 1 + i) * RAW_PAGE)
+            f.write(changed[i * PAGE:(i + 1) * PAGE])
+    failures = []
+    for fault in ("--ecc-error", "--corrupt-read"):
+        dump = os.path.join(work, "vendor%s.bin" % fault)
+        shutil.copyfile(base, dump)
+        try:
+            run([FWPROG, "--nand", dump, fault, str(block * PAGES_PER_BLOCK)] + given(new, ["atf"]),
+                os.path.join(work, "vendor.json"))
+            text, _ = run([FWPROG, "--nand", dump] + given(new, ["atf"]), os.path.join(work, "vendor.json"))
+            if "Program Terminated: SUCCESS" not in text:
+                failures.append("%s: the re-run did not end SUCCESS" % fault)
+            info = dump_info(dump)
+            for where in [block] + [info[key]["block"] for key in ("bbt_primary", "bbt_mirror")]:
+                if vendor_pages(dump, where) != changed:
+                    failures.append("%s: block %d does not hold the vendor bytes of block %d" % (fault, where, block))
+        finally:
+            os.remove(dump)
+    os.remove(base)
+    return "2 runs", failures
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--spread", type=int, default=48)
+    parser.add_argument("--only", nargs="*", help="run only these parts (cuts, partial, bbt, vendor)")
     ARGS = parser.parse_args()
     work = work_dir("powercut-")
     try:
@@ -247,9 +461,17 @@ def main():
             ("bad blocks", ["--factory-bad", "100"], ["--program-fail", "70"]),
         ]
         failing = 0
-        for name, factory_bad, faults in scenarios:
-            summary, failures = campaign(work, old, new, factory_bad, faults)
-            print("%s: %s" % (name, summary))
+        parts = [(name, "cuts", lambda f=factory_bad, g=faults: campaign(work, old, new, f, g))
+                 for name, factory_bad, faults in scenarios]
+        parts += [("partial updates", "partial", lambda: partial_updates(work, old, new)),
+                  ("bad block table double cuts", "bbt", lambda: bbt_double_cuts(work, old, new)),
+                  ("stale vendor copy", "vendor", lambda: stale_vendor_copy(work, old, new))]
+        for name, part, scenario in parts:
+            if ARGS.only and part not in ARGS.only:
+                continue
+            started = time.monotonic()
+            summary, failures = scenario()
+            print("%s: %s (%.0f s)" % (name, summary, time.monotonic() - started))
             for line in failures:
                 print("  FAIL " + line)
             failing += len(failures)

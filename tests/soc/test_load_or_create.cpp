@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "NandTableFixture.h"
@@ -37,6 +38,23 @@ protected:
         CreateAndWriteTables();
         VantaRTSL_NandSetBlkMark(kMarkedBlk, VANTA_NAND_BLK_RUNTIME_BAD);
         ASSERT_EQ(VantaRTSL_NandUpdateBBT(3, UserTable()->NAND_BlkAddrPrimaryBBT, UserTable()->NAND_BlkAddrMirrorBBT), 0);
+    }
+    // The bad block table's copies as a device without the table copy has them: only the table
+    // and vendor pages, the slots behind them erased.
+    static void DropTableCopies()
+    {
+        for (uint32_t Blk : {4095u, 4094u}) {
+            std::vector<std::vector<uint8_t>> Main;
+            std::vector<std::vector<uint8_t>> Spare;
+            for (uint32_t Page = 0; Page < 4; Page++) {
+                Main.push_back(RawMain(FirstPage(Blk) + Page));
+                Spare.push_back(RawSpare(FirstPage(Blk) + Page));
+            }
+            sim::nand::erase_raw(Blk);
+            for (uint32_t Page = 0; Page < 4; Page++) {
+                sim::nand::program_raw(FirstPage(Blk) + Page, Main[Page].data(), Spare[Page].data());
+            }
+        }
     }
     static void ExpectFreshLayoutInDram()
     {
@@ -164,6 +182,7 @@ TEST_F(LoadOrCreate, AUserTableThatIsNotIntactIsNotAdopted)
             c.Spoil(&Spoilt);
             sim::nand::erase_raw(1);
             sim::nand::program_raw(FirstPage(1), reinterpret_cast<uint8_t*>(&Spoilt), nullptr);
+            DropTableCopies();
             PowerCycle();
             VantaRTSL_NandSetWritePtbFlag(Flag);
 
@@ -262,10 +281,16 @@ TEST_F(LoadOrCreate, WithoutAUsableCopyTheTableIsCreatedAndWritten)
         UINT8 Version = c.Unreadable ? 0 : 3;
         EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), c.Unreadable ? VANTA_NAND_BLK_GOOD : VANTA_NAND_BLK_RUNTIME_BAD)
             << c.What;
-        EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, 4095) << c.What;
-        EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 4094) << c.What;
-        ExpectCopy(4095, 0x42, Version);
-        ExpectCopy(4094, 0x33, Version);
+        // A copy that does not read back is not written there: unreadable blocks are worn.
+        INT32 Primary = c.Unreadable ? 4093 : 4095;
+        EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, Primary) << c.What;
+        EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, Primary - 1) << c.What;
+        ExpectCopy(static_cast<UINT32>(Primary), 0x42, Version);
+        ExpectCopy(static_cast<UINT32>(Primary - 1), 0x33, Version);
+        if (c.Unreadable) {
+            EXPECT_EQ(VantaRTSL_NandGetBlkMark(4095), VANTA_NAND_BLK_RUNTIME_BAD);
+            EXPECT_EQ(VantaRTSL_NandGetBlkMark(4094), VANTA_NAND_BLK_RUNTIME_BAD);
+        }
         EXPECT_EQ(RawMain(0), Bst) << c.What;
     }
 }
@@ -276,6 +301,7 @@ TEST_F(LoadOrCreate, AnUnreadableUserTableIsLaidOutAgainOverTheStoredBadBlockTab
         sim::nand::use_memory();
         PowerCycle();
         StoreTablesWithAMark();
+        DropTableCopies();
         PowerCycle();
         sim::nand::inject_ecc_error(FirstPage(1));
         memset(Bbt(), 0x55, VANTA_NAND_BBT_BYTE_SIZE);  // DRAM as it comes up: no block looks good
@@ -309,16 +335,17 @@ TEST_F(LoadOrCreate, TablesWhoseSpansDoNotFitTheDeviceAreLaidOutAgain)
         const char* What;
         void (*SpoilSys)(VANTA_SYS_PARTITION_TABLE_s*);
         void (*SpoilUser)(VANTA_USER_PARTITION_TABLE_s*);
+        bool UserKept = false;  // the user table is intact beside a new system table
     };
     const Case Cases[] = {
         {"ARM_TRUST_FW starts on the primary copy's block",
          [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[3].StartBlkAddr = 4095, t->Entry[3].BlkCount = 1; }, nullptr},
         {"FW_UPDATER runs past the device", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[2].BlkCount = 5000; },
-         nullptr},
-        {"BOOTLOADER overlaps FW_UPDATER", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[1].BlkCount = 3; }, nullptr},
-        {"BOOTLOADER starts on block 0", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[1].StartBlkAddr = 0; }, nullptr},
+         nullptr, true},
+        {"BOOTLOADER overlaps FW_UPDATER", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[1].BlkCount = 3; }, nullptr, true},
+        {"BOOTLOADER starts on block 0", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[1].StartBlkAddr = 0; }, nullptr, true},
         {"the user table's block beyond the device", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->BlkAddrUserPTB = 5000; },
-         nullptr},
+         nullptr, true},
         {"SYS_SW overlaps ARM_TRUST_FW", nullptr,
          [](VANTA_USER_PARTITION_TABLE_s* t) { t->Entry[1].StartBlkAddr = 59; }},
         {"LINUX_RFS grows over VIDEO_REC_IDX", nullptr,
@@ -348,7 +375,14 @@ TEST_F(LoadOrCreate, TablesWhoseSpansDoNotFitTheDeviceAreLaidOutAgain)
         EXPECT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << c.What;
 
         EXPECT_EQ(VantaRTSL_NandPtbWasRecreated(), 1u) << c.What;
-        ExpectLayoutOverTheMarkInDram();
+        // Only the table that cannot be used is laid out again: an intact user table stays. A
+        // system partition over a copy could be either table's fault: both are laid out.
+        SCOPED_TRACE(c.What);
+        if (c.UserKept) {
+            ExpectFreshLayoutInDram();
+        } else {
+            ExpectLayoutOverTheMarkInDram();
+        }
         EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD) << c.What;
         EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, 4095) << c.What;
         EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 4094) << c.What;
@@ -363,6 +397,7 @@ TEST_F(LoadOrCreate, TablesWhoseSpansDoNotFitTheDeviceAreLaidOutAgain)
 TEST_F(LoadOrCreate, WithoutASystemTableTheBootloaderKeepsTheStoredMarks)
 {
     StoreTablesWithAMark();
+    DropTableCopies();
     PowerCycle();
     sim::nand::inject_ecc_error(2);  // the system table's page
 
@@ -372,7 +407,8 @@ TEST_F(LoadOrCreate, WithoutASystemTableTheBootloaderKeepsTheStoredMarks)
     EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD);
     ExpectCopy(4095, 0x42, 3);
     ExpectCopy(4094, 0x33, 3);
-    ExpectLayoutOverTheMarkInDram();
+    // The system table is laid out anew; the intact user table on flash is kept.
+    ExpectFreshLayoutInDram();
 }
 
 // ---- Vendor data beside the bad block table's copies ----------------------------------------
@@ -433,7 +469,7 @@ TEST_F(VendorData, ACutWhileTheUserTableBlockIsRewrittenLosesNothing)
 
         ASSERT_EQ(VantaRTSL_NandInitPtbBbt(), 0) << c.What;
 
-        EXPECT_EQ(VantaRTSL_NandPtbWasRecreated(), 1u) << c.What;
+        EXPECT_EQ(VantaRTSL_NandPtbWasRecreated(), 0u) << c.What << ": the table comes from its copy";
         EXPECT_TRUE(VendorPagesHold(kVendorPage)) << c.What;
         for (uint32_t Blk : {4095u, 4094u}) {
             EXPECT_TRUE(VendorPagesHold(FirstPage(Blk) + 1)) << c.What << " " << Blk;
@@ -492,6 +528,111 @@ TEST_F(VendorData, ACopyThatItsCheckPageDoesNotVouchForIsNotTaken)
     ASSERT_EQ(VantaRTSL_NandInitPtbBbt(), 0);
 
     EXPECT_TRUE(VendorPagesHold(kVendorPage));
+}
+
+TEST_F(VendorData, BlockOnesOwnPagesWinWheneverTheyReadCleanly)
+{
+    // The vendor pages changed after the copies were taken (the copies are stale); then the user
+    // table page is damaged, or a cut left it erased behind a torn vendor page.
+    std::vector<uint8_t> Table = RawMain(FirstPage(1));
+    std::vector<uint8_t> Fresh[2] = {Pattern(2048, 61), Pattern(2048, 62)};
+    struct Case {
+        const char* What;
+        std::function<void()> Damage;
+        bool OwnKept;
+    };
+    const Case Cases[] = {
+        {"an ECC error on the table page", [] { sim::nand::inject_ecc_error(FirstPage(1)); }, true},
+        {"a flipped bit on the table page", [] { sim::nand::inject_silent_corruption(FirstPage(1), 40); }, true},
+        {"the table page erased", [] {}, false},
+    };
+    for (const Case& c : Cases) {
+        sim::nand::clear_faults();
+        sim::nand::erase_raw(1);
+        bool TableProgrammed = c.OwnKept;
+        if (TableProgrammed) {
+            sim::nand::program_raw(FirstPage(1), Table.data(), nullptr);
+        }
+        for (uint32_t i = 0; i < 2; i++) {
+            sim::nand::program_raw(kVendorPage + i, Fresh[i].data(), nullptr);
+        }
+        c.Damage();
+        std::vector<uint8_t> Read(3 * 2048);
+
+        ASSERT_EQ(VantaRTSL_NandReadVendorData(Read.data()), 0) << c.What;
+
+        const std::vector<uint8_t>* pWant = c.OwnKept ? Fresh : Vendor;
+        EXPECT_EQ(std::vector<uint8_t>(Read.begin(), Read.begin() + 2048), pWant[0]) << c.What;
+        EXPECT_EQ(std::vector<uint8_t>(Read.begin() + 2048, Read.begin() + 4096), pWant[1]) << c.What;
+    }
+}
+
+TEST_F(LoadOrCreate, ALostTableIsRestoredFromItsCopyBesideTheBadBlockTable)
+{
+    struct Case {
+        const char* What;
+        std::function<void()> Lose;
+        bool BlockZero;
+    };
+    const Case Cases[] = {
+        {"block 0 erased by a cut", [] { sim::nand::erase_raw(0); }, true},
+        {"the system table page unreadable", [] { sim::nand::inject_ecc_error(2); }, true},
+        {"the system table page flipped", [] { sim::nand::inject_silent_corruption(2, 30); }, true},
+        {"the user table's block erased by a cut", [] { sim::nand::erase_raw(1); }, false},
+        {"the user table page unreadable", [] { sim::nand::inject_ecc_error(FirstPage(1)); }, false},
+    };
+    std::vector<uint8_t> Bst = Pattern(4096, 5);
+    for (const Case& c : Cases) {
+        for (UINT32 Flag : {0U, 1U}) {
+            sim::nand::use_memory();
+            PowerCycle();
+            sim::nand::program_raw(0, Bst.data(), nullptr);
+            sim::nand::program_raw(1, Bst.data() + 2048, nullptr);
+            StoreTablesWithAMark();
+            // A table write that names an image: the copy follows it.
+            UserTable()->Entry[VANTA_USER_PARTITION_SYS_DATA].ActualByteSize = 1234;
+            ASSERT_EQ(VantaRTSL_NandWriteUserPartitionTable(NULL), 0);
+            SysTable()->Entry[VANTA_SYS_PARTITION_ARM_TRUST_FW].ActualByteSize = 4321;
+            ASSERT_EQ(VantaRTSL_NandWriteSysPartitionTable(NULL), 0);
+            VANTA_SYS_PARTITION_TABLE_s Sys = *SysTable();
+            VANTA_USER_PARTITION_TABLE_s User = *UserTable();
+            c.Lose();
+            PowerCycle();
+            VantaRTSL_NandSetWritePtbFlag(Flag);
+            auto TableBlocks = [] {
+                std::vector<std::vector<uint8_t>> Pages;
+                for (uint32_t Page : {0u, 1u, 2u, FirstPage(1), FirstPage(1) + 1}) {
+                    Pages.push_back(RawMain(Page));
+                }
+                return Pages;
+            };
+            auto Before = TableBlocks();
+
+            int Rval = VantaRTSL_NandInitPtbBbt();
+
+            if (Flag == 0) {
+                // The bootloader does not restore: the tables' blocks stay as they are.
+                EXPECT_EQ(TableBlocks(), Before) << c.What;
+                continue;
+            }
+            EXPECT_EQ(Rval, 0) << c.What;
+            EXPECT_EQ(VantaRTSL_NandPtbWasRecreated(), 0u) << c.What;
+            EXPECT_EQ(memcmp(SysTable(), &Sys, sizeof(Sys)), 0) << c.What;
+            EXPECT_EQ(memcmp(UserTable(), &User, sizeof(User)), 0) << c.What;
+            EXPECT_EQ(VantaRTSL_NandGetBlkMark(kMarkedBlk), VANTA_NAND_BLK_RUNTIME_BAD) << c.What;
+            if (c.BlockZero) {
+                EXPECT_EQ(RawMain(0), std::vector<uint8_t>(Bst.begin(), Bst.begin() + 2048)) << c.What;
+                EXPECT_EQ(RawMain(1), std::vector<uint8_t>(Bst.begin() + 2048, Bst.end())) << c.What;
+            }
+            // The next run finds the restored table on flash without the copy.
+            sim::nand::clear_faults();
+            PowerCycle();
+            EXPECT_EQ(VantaRTSL_NandReadSysPartitionTable(NULL), 0) << c.What;
+            EXPECT_EQ(memcmp(SysTable(), &Sys, sizeof(Sys)), 0) << c.What;
+            EXPECT_EQ(VantaRTSL_NandReadUserPartitionTable(NULL), 0) << c.What;
+            EXPECT_EQ(memcmp(UserTable(), &User, sizeof(User)), 0) << c.What;
+        }
+    }
 }
 
 TEST_F(LoadOrCreate, APartitionLayoutThatDoesNotFitIsNeverWritten)

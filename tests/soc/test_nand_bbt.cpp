@@ -179,16 +179,17 @@ TEST_F(NandBbt, CreationKeepsTheRuntimeMarksAndVersionOfAStoredCopy)
         const char* What;
         std::function<void()> Spoil;
         bool Kept;
+        UINT32 UnreadableBlk;
     };
     const Case Cases[] = {
-        {"both copies", [] {}, true},
-        {"the primary unreadable", [] { sim::nand::inject_ecc_error(FirstPage(4093)); }, true},
+        {"both copies", [] {}, true, 0},
+        {"the primary unreadable", [] { sim::nand::inject_ecc_error(FirstPage(4093)); }, true, 4093},
         {"both unreadable",
          [] {
              sim::nand::inject_ecc_error(FirstPage(4093));
              sim::nand::inject_ecc_error(FirstPage(4094));
          },
-         false},
+         false, 0},
         {"a stale primary left in the worn block",
          [] {
              // What the primary held before its block wore out: 600 and 601 still good.
@@ -199,7 +200,7 @@ TEST_F(NandBbt, CreationKeepsTheRuntimeMarksAndVersionOfAStoredCopy)
              sim::nand::erase_raw(4095);
              sim::nand::program_raw(FirstPage(4095), Old.data(), Spare.data());
          },
-         true},
+         true, 0},
     };
     for (const Case& c : Cases) {
         StoreCopies();
@@ -213,8 +214,9 @@ TEST_F(NandBbt, CreationKeepsTheRuntimeMarksAndVersionOfAStoredCopy)
         EXPECT_EQ(VantaRTSL_NandGetBlkMark(700), VANTA_NAND_BLK_FACTORY_BAD) << c.What;
         EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, c.Kept ? 7 : 0) << c.What;
         if (c.Kept) {
+            // An unreadable block does not keep its copy: the copy moves below it.
             EXPECT_EQ(UserTable()->NAND_BlkAddrPrimaryBBT, 4094) << c.What;
-            EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 4093) << c.What;
+            EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, c.UnreadableBlk == 4093 ? 4092 : 4093) << c.What;
         }
     }
 }
@@ -342,6 +344,120 @@ TEST_F(NandBbt, LoadTakesOnlyACopyThatReadsCleanlyAndCarriesItsSignature)
         EXPECT_NE(VantaRTSL_NandLoadBBT(c.Blk), 0) << c.What;
         EXPECT_EQ(Bbt()[100], 0x55) << c.What;
         EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, 0) << c.What;
+    }
+}
+
+// The erases of one rewrite, in order, as the model's operation trace logs them.
+std::vector<uint32_t> ErasedBlocks(const std::function<void()>& Rewrite)
+{
+    FILE* Trace = tmpfile();
+    sim::nand::set_op_trace(Trace);
+    Rewrite();
+    sim::nand::set_op_trace(nullptr);
+    rewind(Trace);
+    std::vector<uint32_t> Blocks;
+    char Kind;
+    unsigned Where;
+    while (fscanf(Trace, " %c %u", &Kind, &Where) == 2) {
+        if (Kind == 'E') {
+            Blocks.push_back(Where);
+        }
+    }
+    fclose(Trace);
+    return Blocks;
+}
+
+TEST_F(NandBbt, ARewriteOpensTheCopyThatDidNotLoadFirstAndTheOtherOnlyOnceTheFirstReadsBack)
+{
+    // Copies in 300 (primary) and 301 (mirror); versions as stored before the rewrite.
+    struct Case {
+        const char* What;
+        int PrimaryVersion;  // -1: the copy is lost (erased)
+        int MirrorVersion;
+        uint32_t First;
+    };
+    const Case Cases[] = {
+        {"two equal copies: the primary is the one a load takes", 4, 4, 301},
+        {"the primary lost", -1, 4, 300},
+        {"the mirror lost", 4, -1, 301},
+        {"the primary older", 4, 5, 300},
+        {"the mirror older", 5, 4, 301},
+        {"the mirror older across the wrap of the version byte", 0, 255, 301},
+    };
+    for (const Case& c : Cases) {
+        sim::nand::use_memory();
+        sim::nand::clear_faults();
+        SysTable()->NAND_SignaturePrimaryBBT = VANTA_NAND_BBT_SIGNATURE_PRIMARY;
+        SysTable()->NAND_SignatureMirrorBBT = VANTA_NAND_BBT_SIGNATURE_MIRROR;
+        UserTable()->NAND_BlkAddrPrimaryBBT = 300;
+        UserTable()->NAND_BlkAddrMirrorBBT = 301;
+        if (c.PrimaryVersion >= 0) {
+            ASSERT_EQ(VantaRTSL_NandUpdateBBT(static_cast<UINT32>(c.PrimaryVersion), 300, -1), 0);
+        }
+        if (c.MirrorVersion >= 0) {
+            ASSERT_EQ(VantaRTSL_NandUpdateBBT(static_cast<UINT32>(c.MirrorVersion), -1, 301), 0);
+        }
+
+        std::vector<uint32_t> Erased = ErasedBlocks([] { ASSERT_EQ(VantaRTSL_NandUpdateBBT(6, 300, 301), 0); });
+
+        uint32_t Second = (c.First == 300) ? 301 : 300;
+        EXPECT_EQ(Erased, (std::vector<uint32_t>{c.First, Second})) << c.What;
+    }
+
+    // A first copy that does not read back as written moves on before the second is opened,
+    // and the second is never opened while no whole first copy exists.
+    sim::nand::use_memory();
+    sim::nand::clear_faults();
+    memset(Bbt(), 0xff, VANTA_NAND_BBT_BYTE_SIZE);
+    ASSERT_EQ(VantaRTSL_NandUpdateBBT(4, 300, 301), 0);
+    sim::nand::inject_silent_corruption(FirstPage(301), 100);
+    std::vector<uint32_t> Erased = ErasedBlocks([] { ASSERT_EQ(VantaRTSL_NandWriteBBTCopies(5), 0); });
+    EXPECT_EQ(Erased, (std::vector<uint32_t>{301, 299, 300}));
+    EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 299);
+    EXPECT_EQ(VantaRTSL_NandGetBlkMark(301), VANTA_NAND_BLK_RUNTIME_BAD);
+}
+
+TEST_F(NandBbt, TheNewerCopyIsLoadedByItsVersion)
+{
+    struct Case {
+        const char* What;
+        int PrimaryVersion;  // -1: lost
+        int MirrorVersion;
+        int Loaded;          // the version taken; -1: none
+    };
+    const Case Cases[] = {
+        {"equal", 7, 7, 7},         {"the mirror newer", 7, 8, 8},   {"the primary newer", 8, 7, 8},
+        {"across the wrap", 255, 0, 0}, {"the primary lost", -1, 3, 3}, {"the mirror lost", 3, -1, 3},
+        {"both lost", -1, -1, -1},
+    };
+    for (const Case& c : Cases) {
+        sim::nand::use_memory();
+        SysTable()->NAND_SignaturePrimaryBBT = VANTA_NAND_BBT_SIGNATURE_PRIMARY;
+        SysTable()->NAND_SignatureMirrorBBT = VANTA_NAND_BBT_SIGNATURE_MIRROR;
+        UserTable()->NAND_BlkAddrPrimaryBBT = 300;
+        UserTable()->NAND_BlkAddrMirrorBBT = 301;
+        // Each copy marks a block of its own, so the table taken tells which copy it came from.
+        for (int i = 0; i < 2; i++) {
+            int Version = (i == 0) ? c.PrimaryVersion : c.MirrorVersion;
+            if (Version < 0) {
+                continue;
+            }
+            memset(Bbt(), 0xff, VANTA_NAND_BBT_BYTE_SIZE);
+            VantaRTSL_NandSetBlkMark(static_cast<UINT32>(Version) + 1000U, VANTA_NAND_BLK_RUNTIME_BAD);
+            ASSERT_EQ(VantaRTSL_NandUpdateBBT(static_cast<UINT32>(Version), (i == 0) ? 300 : -1, (i == 1) ? 301 : -1), 0);
+        }
+        memset(Bbt(), 0x55, VANTA_NAND_BBT_BYTE_SIZE);
+
+        int Rval = VantaRTSL_NandLoadNewestBBT();
+
+        if (c.Loaded < 0) {
+            EXPECT_NE(Rval, 0) << c.What;
+            EXPECT_EQ(Bbt()[100], 0x55) << c.What;
+            continue;
+        }
+        EXPECT_EQ(Rval, 0) << c.What;
+        EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, c.Loaded) << c.What;
+        EXPECT_EQ(VantaRTSL_NandGetBlkMark(static_cast<UINT32>(c.Loaded) + 1000U), VANTA_NAND_BLK_RUNTIME_BAD) << c.What;
     }
 }
 

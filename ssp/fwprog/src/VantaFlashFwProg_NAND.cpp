@@ -8,6 +8,7 @@
 #include "VantaFlashFwProg_Payload.h"
 #include "VantaFwLoader_RegionInfo.h"
 #include "VantaPort.h"
+#include "VantaRTSL_FIO.h"
 #include "VantaRTSL_NAND.h"
 #include "VantaRTSL_NAND_BBM.h"
 #include "VantaRTSL_NAND_Partition.h"
@@ -44,6 +45,21 @@ UINT8* Body(UINT8* pImage)
 int AfterTableWrite(int Rc, int WriteRc)
 {
     return (WriteRc != 0) ? ((WriteRc < 0) ? WriteRc : VANTA_RC_FAILED) : Rc;
+}
+
+// A system image once written is named in the DRAM table only: the next write of block 0 (the
+// next image's retirement, or the flush before the user partitions and at the end of the run)
+// carries it, so that each image costs one erase of block 0 instead of two. Until then the
+// table on flash names no image for that partition, as during its write.
+int FlushSysTable()
+{
+    UINT8* pPage = _VantaRTSL_FioCtrl.pWorkBufMain;
+    const VANTA_SYS_PARTITION_TABLE_s* pDram = _pVantaRTSL_NandSysPartTable;
+    if (VantaRTSL_NandRead(_VantaRTSL_NandCtrl.BstPageCount, 1, pPage, NULL) == 0 &&
+        memcmp(pPage, pDram, sizeof(*pDram)) == 0) {
+        return 0;  // flash holds the DRAM table already
+    }
+    return VantaRTSL_NandWriteSysPartitionTable(NULL);
 }
 
 // An image into the span of a system or user entry, which names no image on flash meanwhile.
@@ -150,7 +166,6 @@ int ProgramFwUpdater(UINT8* pImage)
     pEntry->ActualByteSize = Header.ImgLen;
     pEntry->RamLoadAddr = Header.MemAddr;
     pEntry->ImageCRC32 = Header.Crc32;  // the bootloader enters the updater only when its bytes match
-    Rc = AfterTableWrite(Rc, VantaRTSL_NandWriteSysPartitionTable(NULL));
     VantaRTSL_UartPrintf("fw_update len is:%u\n\r\n", Header.ImgLen);
     return Rc;
 }
@@ -181,21 +196,21 @@ int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, [[maybe_unused]] 
         VantaRTSL_UartPrintf("\r%s length is bigger than partition size\r\n", pEntry->PartitionName);
         return VANTA_RC_TOO_LONG;
     }
-    int Rc;
+    VANTA_PARTITION_ENTRY_s Named = *pEntry;
+    Named.ActualByteSize = Header.ImgLen;
+    Named.Attribute = pConfig->Attribute;
+    Named.RamLoadAddr = Header.MemAddr;
+    Named.ImageCRC32 = Header.Crc32;
     if (PartID == VANTA_SYS_PARTITION_BOOTSTRAP) {
-        Rc = VantaRTSL_NandProgramBootstrapImage(Body(pImage), FlashFwProg_ReadImgHeader(pImage).ImgLen,
-                                                    &FlashProgWriter);
-    } else {
-        Rc = WriteImage(0, static_cast<UINT32>(PartID), pImage);
+        // The bootstrap writer names the image in the same erase of block 0.
+        return VantaRTSL_NandProgramBootstrapImage(Body(pImage), Header.ImgLen, &Named, &FlashProgWriter);
     }
+    int Rc = WriteImage(0, static_cast<UINT32>(PartID), pImage);
     if (Rc < 0) {
         return Rc;
     }
-    pEntry->ActualByteSize = Header.ImgLen;
-    pEntry->Attribute = pConfig->Attribute;
-    pEntry->RamLoadAddr = Header.MemAddr;
-    pEntry->ImageCRC32 = Header.Crc32;
-    return AfterTableWrite(Rc, VantaRTSL_NandWriteSysPartitionTable(NULL));
+    *pEntry = Named;
+    return Rc;
 }
 
 int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, [[maybe_unused]] UINT32 Len)
@@ -211,6 +226,10 @@ int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, [[maybe_unused]]
                                                ? &_pVantaRTSL_NandSysPartTable->Entry[VANTA_SYS_PARTITION_HYPERVISOR]
                                                : &pTable->Entry[PartID - 1];
 
+    int FlushRc = FlushSysTable();
+    if (FlushRc != 0) {
+        return AfterTableWrite(0, FlushRc);
+    }
     UINT32 Cursor = pPrev->StartBlkAddr + pPrev->BlkCount;
     if (VantaRTSL_NandFindGoodBlkForward(Cursor) < 0) {
         return VANTA_RC_FAILED;
@@ -252,6 +271,11 @@ int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, [[maybe_unused]]
         VantaRTSL_NandErasePartition(1, VANTA_USER_PARTITION_LINUX_HIBERNATION_IMG);
     }
     return (Rc < 0) ? Rc : DtbRc;
+}
+
+int VantaFwProg_FinishSysTable(void)
+{
+    return FlushSysTable();
 }
 
 int VantaFwProg_ProgramDeviceTreeOnly(void)

@@ -19,6 +19,10 @@ int VantaFlashFwProg_NandProgram(UINT8* pRaw, UINT32 RawSize, UINT32 StartBlk, U
 int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, UINT32 Len);
 int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, UINT32 Len);
 
+// Writes the system table when DRAM names images that the table on flash does not name yet
+// (system images are named by the next write of block 0); 0 or the table write's code.
+int VantaFwProg_FinishSysTable(void);
+
 // A device tree without a kernel image goes into the last block of the kernel partition the
 // table already has (a block that holds no kernel data); -2 with a message when there is none.
 int VantaFwProg_ProgramDeviceTreeOnly(void);

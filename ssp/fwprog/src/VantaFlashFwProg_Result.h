@@ -24,14 +24,19 @@ extern "C" {
 char* VantaFlashFwProg_GetSysPartitionName(UINT32 PartID);
 char* VantaFlashFwProg_GetUserPartitionName(UINT32 PartID);
 
-// All 96 bytes zero, then the magic.
+// All 96 bytes zero, then the magic; also takes what each table entry names at the start of the
+// run and which images the payload has, for the verdict of the report.
 void FlashFwProg_InitResult(void);
 // Stores one image's outcome: its result word in Slot and, for -6, the bad-block bit of PartID.
 void FlashFwProg_SetResult(UINT32 Slot, UINT32 PartID, int ErrCode, UINT32 RegionLen);
 
 void FlashFwProg_ShowProgramResult(const char* pName, int ErrCode);
 void FlashFwProg_ShowSummaryReport(const char* pName, int Flag);
-// The report over every slot that had an image (a region length not 0).
+// The report over every slot that had an image (a region length not 0). It first writes the
+// system table when DRAM names images that flash does not yet; the run ends SUCCESS only when
+// every slot succeeded, every image the tables name reads back whole and every image the
+// payload did not have is still named as at the start; each partition that fails that gets a
+// line ("IMAGE NOT WHOLE" or "IMAGE LOST").
 void FlashFwProg_ShowReport(const UINT32* pSysPartLen, const UINT32* pUserPartLen);
 }
 

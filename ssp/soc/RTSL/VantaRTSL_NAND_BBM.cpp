@@ -53,10 +53,51 @@ UINT8 CopySignature(bool Primary)
     return static_cast<UINT8>(Primary ? VANTA_NAND_BBT_SIGNATURE_PRIMARY : VANTA_NAND_BBT_SIGNATURE_MIRROR);
 }
 
-// Erases the copy's block and programs the DRAM table into it, with the copy's signature and
-// the version in every page's spare area; the vendor data follows the table pages, so that a
-// copy of it survives while the user table's block is erased. The pages are built in the work
-// buffers, so nothing beyond the table's bytes is read.
+// Reads the table pages of the copy in BlkAddr, main data to pMain and spare data to the spare
+// work buffer; 0 or the read's code, -1 for a block that cannot hold a copy. *pSignature: the
+// signature byte the pages carry.
+int ReadCopyPagesInto(UINT32 BlkAddr, UINT8* pMain, UINT8* pSignature)
+{
+    if (!IsCopyBlk(static_cast<int>(BlkAddr))) {
+        return -1;
+    }
+    UINT8* pSpare = _VantaRTSL_FioCtrl.pWorkBufSpare;
+    int Rval = VantaRTSL_NandRead(BlkAddr * _VantaRTSL_NandCtrl.pNandDevInfo->BlockPageSize,
+                                  _VantaRTSL_NandCtrl.BbtPageCount, pMain, pSpare);
+    *pSignature = pSpare[_VantaRTSL_NandCtrl.BbtSignatureOffset];
+    return Rval;
+}
+
+int ReadCopyPages(UINT32 BlkAddr, UINT8* pSignature)
+{
+    return ReadCopyPagesInto(BlkAddr, _VantaRTSL_FioCtrl.pWorkBufMain, pSignature);
+}
+
+// 0 when the copy's pages read cleanly and carry the signature of that copy, else the read's
+// code or -1.
+int ReadCopy(UINT32 BlkAddr, bool Primary)
+{
+    UINT8 Signature;
+    int Rval = ReadCopyPages(BlkAddr, &Signature);
+    if (Rval != 0) {
+        return Rval;
+    }
+    return (Signature == CopySignature(Primary)) ? 0 : -1;
+}
+
+// As ReadCopy, with the copy's version in *pVersion.
+int ReadCopyVersion(UINT32 BlkAddr, bool Primary, UINT8* pVersion)
+{
+    int Rval = ReadCopy(BlkAddr, Primary);
+    *pVersion = _VantaRTSL_FioCtrl.pWorkBufSpare[_VantaRTSL_NandCtrl.BbtVersionOffset];
+    return Rval;
+}
+
+// Programs the DRAM table into the copy's block, with the copy's signature and the version in
+// every page's spare area, and reads it back. What follows the table pages (the vendor copy and
+// the last-good copy of the partition tables) is read before the erase, since this block may
+// hold the only readable copy of it. The pages are built in the work buffers, so nothing beyond
+// the table's bytes is read.
 int WriteCopy(UINT32 BlkAddr, UINT32 Signature, UINT32 Version)
 {
     const VANTA_NAND_DEV_INFO_s* pDev = _VantaRTSL_NandCtrl.pNandDevInfo;
@@ -64,10 +105,9 @@ int WriteCopy(UINT32 BlkAddr, UINT32 Signature, UINT32 Version)
     UINT8* pSpare = _VantaRTSL_FioCtrl.pWorkBufSpare;
     UINT32 MainBytes = CopyMainBytes();
     UINT32 TableBytes = (MainBytes < VANTA_NAND_BBT_BYTE_SIZE) ? MainBytes : VANTA_NAND_BBT_BYTE_SIZE;
-    UINT8* pVendor = pMain + MainBytes;
-
-    // Read before the erase: this block may hold the only readable vendor copy.
-    bool KeepVendor = VantaRTSL_NandReadVendorData(pVendor) == 0;
+    VANTA_NAND_COPY_TAIL_s Tail;
+    Tail.pPages = pMain + MainBytes;
+    VantaRTSL_NandReadCopyTail(&Tail);
 
     memset(pSpare, 0xff, CopySpareBytes());
     for (UINT32 Page = 0; Page < _VantaRTSL_NandCtrl.BbtPageCount; Page++) {
@@ -82,10 +122,23 @@ int WriteCopy(UINT32 BlkAddr, UINT32 Signature, UINT32 Version)
         return Rval;
     }
     Rval = VantaRTSL_NandProgram(BlkAddr * pDev->BlockPageSize, _VantaRTSL_NandCtrl.BbtPageCount, pMain, pSpare);
-    if (Rval != 0 || !KeepVendor) {
+    if (Rval != 0) {
         return Rval;
     }
-    return VantaRTSL_NandProgramVendorCopy(BlkAddr, pVendor);
+    Rval = VantaRTSL_NandProgramCopyTail(BlkAddr, &Tail);
+    if (Rval != 0) {
+        return Rval;
+    }
+    // Read back: only a copy that reads as written lets the other copy be opened.
+    UINT8 ReadSignature;
+    Rval = ReadCopyPagesInto(BlkAddr, pMain + MainBytes, &ReadSignature);
+    if (Rval != 0) {
+        return Rval;
+    }
+    bool Same = ReadSignature == static_cast<UINT8>(Signature) &&
+                pSpare[_VantaRTSL_NandCtrl.BbtVersionOffset] == static_cast<UINT8>(Version) &&
+                memcmp(pMain + MainBytes, _pVantaRTSL_NandBadBlkTable, TableBytes) == 0;
+    return Same ? 0 : -1;
 }
 
 // The highest good block at or below From that may take a copy: not block 0, not the other
@@ -101,9 +154,9 @@ int FindCopyBlkBackward(UINT32 From, int Other)
     return -1;
 }
 
-// Writes one copy. A block that fails its erase or program is marked runtime bad and the copy
-// moves to the next block below that may take it; *pBlkAddr follows the copy. The failing
-// code is returned only when no block is left.
+// Writes one copy. A block that fails its erase, program or read-back is marked runtime bad and
+// the copy moves to the next block below that may take it; *pBlkAddr follows the copy. The
+// failing code is returned only when no block is left.
 int WriteCopyMoving(int* pBlkAddr, int Other, UINT32 Signature, UINT32 Version, bool* pMoved)
 {
     for (;;) {
@@ -121,56 +174,57 @@ int WriteCopyMoving(int* pBlkAddr, int Other, UINT32 Signature, UINT32 Version, 
     }
 }
 
-// Rewrites the copies at *pPrimary and *pMirror (an address outside the device: no such
-// copy), moving a copy whose block fails. When the mirror moved, the primary is written once
-// more so that it carries the mark of the mirror's old block too.
+// True when version A was written after version B (the byte counts on, modulo 256).
+bool VersionIsNewer(UINT8 A, UINT8 B)
+{
+    return static_cast<INT8>(static_cast<UINT8>(A - B)) > 0;
+}
+
+// Which copy a rewrite opens first: the one that does not hold a whole table, else the older
+// one, else the mirror (a load prefers the primary of two equal copies). The other copy is a
+// whole table all the while the first is open.
+bool PrimaryGoesFirst(int Primary, int Mirror)
+{
+    UINT8 PrimaryVersion = 0;
+    UINT8 MirrorVersion = 0;
+    bool PrimaryWhole = IsCopyBlk(Primary) && ReadCopyVersion(static_cast<UINT32>(Primary), true, &PrimaryVersion) == 0;
+    bool MirrorWhole = IsCopyBlk(Mirror) && ReadCopyVersion(static_cast<UINT32>(Mirror), false, &MirrorVersion) == 0;
+    if (!PrimaryWhole || !MirrorWhole) {
+        return !PrimaryWhole;
+    }
+    return VersionIsNewer(MirrorVersion, PrimaryVersion);
+}
+
+// Rewrites the copies at *pPrimary and *pMirror (an address outside the device: no such copy),
+// one after the other, moving a copy whose block fails. The second is opened only after the
+// first is written and read back; when the second moved, the first is written once more so
+// that it carries the mark of the second's old block too.
 int WriteCopies(UINT32 Version, int* pPrimary, int* pMirror, bool* pMoved)
 {
     const VANTA_SYS_PARTITION_TABLE_s* pSys = _pVantaRTSL_NandSysPartTable;
-    bool PrimaryMoved = false;
-    bool MirrorMoved = false;
-    if (IsCopyBlk(*pPrimary)) {
-        int Rval = WriteCopyMoving(pPrimary, *pMirror, pSys->NAND_SignaturePrimaryBBT, Version, &PrimaryMoved);
+    bool PrimaryFirst = PrimaryGoesFirst(*pPrimary, *pMirror);
+    int* pFirst = PrimaryFirst ? pPrimary : pMirror;
+    int* pSecond = PrimaryFirst ? pMirror : pPrimary;
+    UINT32 FirstSignature = PrimaryFirst ? pSys->NAND_SignaturePrimaryBBT : pSys->NAND_SignatureMirrorBBT;
+    UINT32 SecondSignature = PrimaryFirst ? pSys->NAND_SignatureMirrorBBT : pSys->NAND_SignaturePrimaryBBT;
+    bool FirstMoved = false;
+    bool SecondMoved = false;
+    if (IsCopyBlk(*pFirst)) {
+        int Rval = WriteCopyMoving(pFirst, *pSecond, FirstSignature, Version, &FirstMoved);
         if (Rval != 0) {
-            *pMoved = PrimaryMoved;
-            return Rval;  // the mirror stays as it is
+            *pMoved = FirstMoved;
+            return Rval;  // the second copy stays as it is
         }
     }
     int Rval = 0;
-    if (IsCopyBlk(*pMirror)) {
-        Rval = WriteCopyMoving(pMirror, *pPrimary, pSys->NAND_SignatureMirrorBBT, Version, &MirrorMoved);
-        if (Rval == 0 && MirrorMoved && IsCopyBlk(*pPrimary)) {
-            Rval = WriteCopyMoving(pPrimary, *pMirror, pSys->NAND_SignaturePrimaryBBT, Version, &PrimaryMoved);
+    if (IsCopyBlk(*pSecond)) {
+        Rval = WriteCopyMoving(pSecond, *pFirst, SecondSignature, Version, &SecondMoved);
+        if (Rval == 0 && SecondMoved && IsCopyBlk(*pFirst)) {
+            Rval = WriteCopyMoving(pFirst, *pSecond, FirstSignature, Version, &FirstMoved);
         }
     }
-    *pMoved = PrimaryMoved || MirrorMoved;
+    *pMoved = FirstMoved || SecondMoved;
     return Rval;
-}
-
-// Reads the table pages of the copy in BlkAddr into the work buffers; 0 or the read's code,
-// -1 for a block that cannot hold a copy. *pSignature: the signature byte the pages carry.
-int ReadCopyPages(UINT32 BlkAddr, UINT8* pSignature)
-{
-    if (!IsCopyBlk(static_cast<int>(BlkAddr))) {
-        return -1;
-    }
-    UINT8* pSpare = _VantaRTSL_FioCtrl.pWorkBufSpare;
-    int Rval = VantaRTSL_NandRead(BlkAddr * _VantaRTSL_NandCtrl.pNandDevInfo->BlockPageSize,
-                                  _VantaRTSL_NandCtrl.BbtPageCount, _VantaRTSL_FioCtrl.pWorkBufMain, pSpare);
-    *pSignature = pSpare[_VantaRTSL_NandCtrl.BbtSignatureOffset];
-    return Rval;
-}
-
-// 0 when the copy's pages read cleanly and carry the signature of that copy, else the read's
-// code or -1.
-int ReadCopy(UINT32 BlkAddr, bool Primary)
-{
-    UINT8 Signature;
-    int Rval = ReadCopyPages(BlkAddr, &Signature);
-    if (Rval != 0) {
-        return Rval;
-    }
-    return (Signature == CopySignature(Primary)) ? 0 : -1;
 }
 
 // A copy read into the main work buffer is a table when its unused leading marks are ones
@@ -184,8 +238,7 @@ bool ReadCopyIsTable(UINT32 BlkAddr)
 
 // Looks for a stored copy where copies live, among the last good blocks of the device. A copy
 // that another copy found there marks bad is stale: its block wore out and the copy moved on,
-// so its content is older. Of the rest the highest primary is taken, else the highest mirror.
-// Its block, with the copy in the work buffers, or -1 when there is none. *pPrimary tells
+// so its content is older. Its block, with the copy in the work buffers, or -1 when there is none. *pPrimary tells
 // which copy it is.
 int FindStoredCopy(bool* pPrimary)
 {
@@ -217,15 +270,25 @@ int FindStoredCopy(bool* pPrimary)
             }
         }
     }
-    for (int Want = 1; Want >= 0; Want--) {
-        for (UINT32 i = 0; i < NumFound; i++) {
-            if (!Stale[i] && Primary[i] == (Want == 1) && ReadCopy(static_cast<UINT32>(Found[i]), Primary[i]) == 0) {
-                *pPrimary = Primary[i];
-                return Found[i];
-            }
+    // Of the rest the newest version wins; of equal ones the primary, then the highest block.
+    int Best = -1;
+    UINT8 BestVersion = 0;
+    for (UINT32 i = 0; i < NumFound; i++) {
+        UINT8 Version;
+        if (Stale[i] || ReadCopyVersion(static_cast<UINT32>(Found[i]), Primary[i], &Version) != 0) {
+            continue;
+        }
+        if (Best < 0 || VersionIsNewer(Version, BestVersion) ||
+            (Version == BestVersion && Primary[i] && !Primary[Best])) {
+            Best = static_cast<int>(i);
+            BestVersion = Version;
         }
     }
-    return -1;
+    if (Best < 0 || ReadCopy(static_cast<UINT32>(Found[Best]), Primary[Best]) != 0) {
+        return -1;
+    }
+    *pPrimary = Primary[Best];
+    return Found[Best];
 }
 
 // Takes the copy in the work buffers as the DRAM table and its version.
@@ -381,6 +444,25 @@ int VantaRTSL_NandLoadBBT(UINT32 BlkAddr)
     }
     TakeReadCopy();
     return 0;
+}
+
+int VantaRTSL_NandLoadNewestBBT(void)
+{
+    if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL || !CopyFitsWorkBuffers()) {
+        return -1;
+    }
+    const VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+    UINT32 Primary = static_cast<UINT32>(pUser->NAND_BlkAddrPrimaryBBT);
+    UINT32 Mirror = static_cast<UINT32>(pUser->NAND_BlkAddrMirrorBBT);
+    UINT8 PrimaryVersion = 0;
+    UINT8 MirrorVersion = 0;
+    int PrimaryRval = ReadCopyVersion(Primary, true, &PrimaryVersion);
+    int MirrorRval = ReadCopyVersion(Mirror, false, &MirrorVersion);
+    if (PrimaryRval != 0 && MirrorRval != 0) {
+        return PrimaryRval;
+    }
+    bool TakeMirror = PrimaryRval != 0 || (MirrorRval == 0 && VersionIsNewer(MirrorVersion, PrimaryVersion));
+    return VantaRTSL_NandLoadBBT(TakeMirror ? Mirror : Primary);
 }
 
 int VantaRTSL_NandReadBBTVersion(void)

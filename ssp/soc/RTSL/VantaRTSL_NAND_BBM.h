@@ -51,9 +51,15 @@ int VantaRTSL_NandReadBBTVersion(void);
 // Rewrites the copies that the DRAM user table names; a copy whose block fails moves to the
 // next free good block below it and the DRAM user table follows it (it is not written).
 int VantaRTSL_NandWriteBBTCopies(UINT32 Version);
+// Loads the table from the newer of the two copies that the DRAM user table names (by their
+// version; of equal ones the primary); 0, or the primary's read code when neither reads.
+int VantaRTSL_NandLoadNewestBBT(void);
 // Loads the table from the copy in block BlkAddr (primary or mirror, as the user table names it).
 int VantaRTSL_NandLoadBBT(UINT32 BlkAddr);
-// Rewrites the copies; an address outside [1, TotalNumBlk) means that copy does not exist. A
+// Rewrites the copies one after the other: first the one that does not hold a whole table (else
+// the older, else the mirror), and the other only once the first is written and read back, so
+// that one whole copy is on flash at every moment. An address outside [1, TotalNumBlk) means
+// that copy does not exist. A
 // copy whose block fails moves to the next free good block below it; when the copies are
 // those the user table names, the user table records the move and is written.
 int VantaRTSL_NandUpdateBBT(UINT32 Version, int BlkAddrPrimary, int BlkAddrMirror);

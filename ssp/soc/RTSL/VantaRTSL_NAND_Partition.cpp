@@ -155,20 +155,13 @@ int VantaRTSL_NandReadSysPartitionTable(VANTA_SYS_PARTITION_TABLE_s* pSysPartTab
 
 int VantaRTSL_NandWriteSysPartitionTable(VANTA_SYS_PARTITION_TABLE_s* pSysPartTable)
 {
-    if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL) {
+    if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL ||
+        PageBytes(_VantaRTSL_NandCtrl.BstPageCount + _VantaRTSL_NandCtrl.SysPtblPageCount) >
+            VANTA_FDMA_WORK_BUF_MAIN_SIZE / 2U) {
         return -1;
     }
-    UINT32 BstPages = _VantaRTSL_NandCtrl.BstPageCount;
-    UINT32 TablePages = _VantaRTSL_NandCtrl.SysPtblPageCount;
-    if (PageBytes(BstPages + TablePages) > VANTA_FDMA_WORK_BUF_MAIN_SIZE) {
-        return -1;
-    }
-    VANTA_SYS_PARTITION_TABLE_s* pDram = _pVantaRTSL_NandSysPartTable;
-    VANTA_SYS_PARTITION_TABLE_s* pTable = (pSysPartTable != NULL) ? pSysPartTable : pDram;
     UINT8* pBst = _VantaRTSL_FioCtrl.pWorkBufMain;
-    UINT8* pTablePage = pBst + PageBytes(BstPages);
-
-    int Rval = VantaRTSL_NandRead(0, BstPages, pBst, NULL);
+    int Rval = VantaRTSL_NandRead(0, _VantaRTSL_NandCtrl.BstPageCount, pBst, NULL);
     if (Rval != 0) {
         return Rval;
     }
@@ -176,19 +169,36 @@ int VantaRTSL_NandWriteSysPartitionTable(VANTA_SYS_PARTITION_TABLE_s* pSysPartTa
     if (Rval != 0) {
         return Rval;
     }
-    Rval = VantaRTSL_NandProgram(0, BstPages, pBst, NULL);
+    Rval = VantaRTSL_NandProgram(0, _VantaRTSL_NandCtrl.BstPageCount, pBst, NULL);
     if (Rval != 0) {
         return Rval;
     }
+    return VantaRTSL_NandProgramSysTablePages(pSysPartTable);
+}
+
+int VantaRTSL_NandProgramSysTablePages(VANTA_SYS_PARTITION_TABLE_s* pSysPartTable)
+{
+    if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL) {
+        return -1;
+    }
+    UINT32 BstPages = _VantaRTSL_NandCtrl.BstPageCount;
+    UINT32 TablePages = _VantaRTSL_NandCtrl.SysPtblPageCount;
+    if (PageBytes(BstPages + TablePages) > VANTA_FDMA_WORK_BUF_MAIN_SIZE / 2U) {
+        return -1;
+    }
+    VANTA_SYS_PARTITION_TABLE_s* pDram = _pVantaRTSL_NandSysPartTable;
+    VANTA_SYS_PARTITION_TABLE_s* pTable = (pSysPartTable != NULL) ? pSysPartTable : pDram;
+    UINT8* pTablePage = _VantaRTSL_FioCtrl.pWorkBufMain + PageBytes(BstPages);
     pTable->CRC32 = VantaUtility_Crc32(pTable, VANTA_NAND_SYS_PTB_CRC_SIZE);
     BuildTablePages(pTablePage, TablePages, pTable, sizeof(*pTable));
-    Rval = VantaRTSL_NandProgram(BstPages, TablePages, pTablePage, NULL);
+    int Rval = VantaRTSL_NandProgram(BstPages, TablePages, pTablePage, NULL);
     if (Rval != 0) {
         return Rval;
     }
     if (pTable != pDram) {
         memcpy(pDram, pTable, sizeof(*pTable));
     }
+    VantaRTSL_NandKeepTableCopy(VANTA_NAND_TABLE_COPY_SYS);
     return 0;
 }
 
@@ -254,6 +264,7 @@ int VantaRTSL_NandWriteUserPartitionTable(VANTA_USER_PARTITION_TABLE_s* pUserPar
     if (pTable != pDram) {
         memcpy(pDram, pTable, sizeof(*pTable));
     }
+    VantaRTSL_NandKeepTableCopy(VANTA_NAND_TABLE_COPY_USER);
     return 0;
 }
 
@@ -272,20 +283,16 @@ int VantaRTSL_NandReadVendorData(UINT8* pBuf)
     if (BlkAddr == 0U) {
         return -1;
     }
-    // The user table's block is the copy of record while its table is intact: a table write
-    // programs the vendor pages before the table pages, so an intact table proves them whole.
+    // The block's own vendor pages are taken whenever they read cleanly, unless the table page
+    // is still erased: a table write programs the vendor pages before the table
+    // pages, so an erased table page with a readable vendor copy means a write cut in between.
+    // A table page that is damaged (an ECC error, a flipped bit) was programmed whole after them.
     UINT32 FirstPage = BlkAddr * pDev->BlockPageSize;
     UINT8* pOwnTable = Scratch();
-    UINT32 StoredCrc = 0;
-    bool TableIntact = VantaRTSL_NandRead(FirstPage, TablePages, pOwnTable, NULL) == 0 &&
-                       PageBytes(TablePages) >= sizeof(VANTA_USER_PARTITION_TABLE_s);
-    if (TableIntact) {
-        memcpy(&StoredCrc, pOwnTable + offsetof(VANTA_USER_PARTITION_TABLE_s, CRC32), sizeof(StoredCrc));
-        TableIntact = StoredCrc == VantaUtility_Crc32(pOwnTable, VANTA_NAND_USER_PTB_CRC_SIZE);
-    }
+    int TableRval = VantaRTSL_NandRead(FirstPage, TablePages, pOwnTable, NULL);
+    bool TableErased = TableRval == 0 && VantaRTSL_NandBytesAreErased(pOwnTable, PageBytes(TablePages)) != 0;
     int OwnRval = VantaRTSL_NandRead(FirstPage + TablePages, VendorPages, pBuf, NULL);
-    if (OwnRval != 0 || !TableIntact) {
-        // A torn or unreadable block: a vendor copy beside the bad block table is better.
+    if (OwnRval != 0 || TableErased) {
         const VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
         if (ReadVendorCopy(pUser->NAND_BlkAddrPrimaryBBT, pBuf) != 0 &&
             ReadVendorCopy(pUser->NAND_BlkAddrMirrorBBT, pBuf) != 0) {
@@ -314,6 +321,27 @@ int VantaRTSL_NandProgramVendorCopy(UINT32 BlkAddr, UINT8* pBuf)
     memcpy(pCheck, Check, sizeof(Check));
     return VantaRTSL_NandProgram(BlkAddr * pDev->BlockPageSize + _VantaRTSL_NandCtrl.BbtPageCount, VendorPages + 1U,
                                  pBuf, NULL);
+}
+
+void VantaRTSL_NandReadCopyTail(VANTA_NAND_COPY_TAIL_s* pTail)
+{
+    pTail->HasVendor = (VantaRTSL_NandReadVendorData(pTail->pPages) == 0) ? 1U : 0U;
+    UINT8* pSlot = pTail->pPages + VendorBytes() + PageBytes(1);
+    pTail->HasTables = static_cast<UINT32>(VantaRTSL_NandReadTableCopyTail(pSlot));
+}
+
+int VantaRTSL_NandProgramCopyTail(UINT32 BlkAddr, VANTA_NAND_COPY_TAIL_s* pTail)
+{
+    if (pTail->HasVendor != 0U) {
+        int Rval = VantaRTSL_NandProgramVendorCopy(BlkAddr, pTail->pPages);
+        if (Rval != 0) {
+            return Rval;
+        }
+    }
+    if (pTail->HasTables == 0U) {
+        return 0;
+    }
+    return VantaRTSL_NandProgramTableCopySlot(BlkAddr, pTail->pPages + VendorBytes() + PageBytes(1));
 }
 
 int VantaRTSL_NandProgramUserTablePages(void)

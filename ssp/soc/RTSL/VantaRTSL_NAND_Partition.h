@@ -134,6 +134,9 @@ extern "C" {
 // keeps the bootstrap pages (system table) or the vendor data pages (user table).
 int VantaRTSL_NandReadSysPartitionTable(VANTA_SYS_PARTITION_TABLE_s* pSysPartTable);
 int VantaRTSL_NandWriteSysPartitionTable(VANTA_SYS_PARTITION_TABLE_s* pSysPartTable);
+// The system table's pages into block 0 behind its bootstrap pages, which the caller has
+// erased and programmed (the table write, the bootstrap writer, a restore).
+int VantaRTSL_NandProgramSysTablePages(VANTA_SYS_PARTITION_TABLE_s* pSysPartTable);
 int VantaRTSL_NandReadUserPartitionTable(VANTA_USER_PARTITION_TABLE_s* pUserPartTable);
 int VantaRTSL_NandWriteUserPartitionTable(VANTA_USER_PARTITION_TABLE_s* pUserPartTable);
 
@@ -148,6 +151,38 @@ int VantaRTSL_NandReadVendorData(UINT8* pBuf);
 // Programs the vendor pages at pBuf and their check page behind the table pages of the bad
 // block table copy in block BlkAddr (pBuf has room for the check page).
 int VantaRTSL_NandProgramVendorCopy(UINT32 BlkAddr, UINT8* pBuf);
+// What follows the table pages in a bad block table copy's block: the vendor copy and the
+// newest slot of the table copy. pPages has room for the vendor pages, their check page and a
+// slot; it is read before the block is erased and programmed after its table pages.
+typedef struct {
+    UINT8* pPages;
+    UINT32 HasVendor;
+    UINT32 HasTables;
+} VANTA_NAND_COPY_TAIL_s;
+void VantaRTSL_NandReadCopyTail(VANTA_NAND_COPY_TAIL_s* pTail);
+int VantaRTSL_NandProgramCopyTail(UINT32 BlkAddr, VANTA_NAND_COPY_TAIL_s* pTail);
+
+// The last-good copy of block 0 (bootstrap pages, system table) and of the user table, in slots
+// behind the vendor copy of each bad block table copy. A slot holds the bootstrap pages, the
+// system table pages and the user table pages, then a check page.
+#define VANTA_NAND_TABLE_COPY_SYS 1U   // block 0 was written
+#define VANTA_NAND_TABLE_COPY_USER 2U  // the user table was written
+// After a successful table write: a new slot with the parts just written (the others as the
+// newest slot holds them) is appended in both copy blocks; a full block is rewritten with it.
+void VantaRTSL_NandKeepTableCopy(UINT32 Parts);
+// The newest slot found in the copy blocks among the last blocks of the device (no table needed
+// to find them), in a work-buffer area; NULL when there is none. Its parts are checked by the
+// caller (each table's CRC).
+UINT8* VantaRTSL_NandFindTableCopy(void);
+UINT8* VantaRTSL_NandTableCopyBst(UINT8* pSlot);
+VANTA_SYS_PARTITION_TABLE_s* VantaRTSL_NandTableCopySys(UINT8* pSlot);
+VANTA_USER_PARTITION_TABLE_s* VantaRTSL_NandTableCopyUser(UINT8* pSlot);
+// The slot a copy block's rewrite carries into pSlot: 1 when there is one, else 0.
+int VantaRTSL_NandReadTableCopyTail(UINT8* pSlot);
+int VantaRTSL_NandProgramTableCopySlot(UINT32 BlkAddr, UINT8* pSlot);
+// Pages of one slot; 0 when the device has no room for the copy.
+UINT32 VantaRTSL_NandTableCopyPages(void);
+
 // Programs the DRAM user table, with a fresh CRC32, into the table pages of its erased block:
 // an intact table beside erased vendor pages says that they were erased on purpose.
 int VantaRTSL_NandProgramUserTablePages(void);
@@ -162,6 +197,8 @@ int VantaRTSL_NandInitPtbBbt(void);
 // unreadable or inconsistent user table beside a good system table, or a system table whose
 // CRC holds but whose spans do not) and laid it out anew; 0 otherwise.
 UINT32 VantaRTSL_NandPtbWasRecreated(void);
+// Which tables it laid out anew: VANTA_NAND_TABLE_COPY_SYS and VANTA_NAND_TABLE_COPY_USER bits.
+UINT32 VantaRTSL_NandRecreatedTables(void);
 // 1 when the system table's CRC holds, the user table's block lies in the device and its
 // partitions lie in the device, apart from each other, block 0 and the user table's block.
 int VantaRTSL_NandSysPtbIsUsable(const VANTA_SYS_PARTITION_TABLE_s* pSysPartTable);

@@ -5,6 +5,7 @@
 
 #include "VantaRTSL_NAND_BBM.h"
 #include "VantaRTSL_NAND_Partition.h"
+#include "VantaRTSL_UART.h"
 #include "VantaUtility.h"
 
 namespace {
@@ -20,7 +21,7 @@ int FirstFailure(int FirstRval, int SecondRval)
 UINT32 WritePtbFlag = 0;
 
 // Set by the load-or-create step when a table on flash could not be used and was laid out
-// anew (not on a device without tables).
+// anew (not on a device without tables): VANTA_NAND_TABLE_COPY_SYS and _USER bits.
 UINT32 PtbRecreated = 0;
 
 // Lays out user entries 1 .. from the cursor; 0 also when the device is full after a
@@ -243,11 +244,12 @@ int RecreateUserTable(void)
     if (pUserConfig == NULL) {
         return -1;
     }
-    PtbRecreated = 1;
+    PtbRecreated |= VANTA_NAND_TABLE_COPY_USER;
     memset(pUser, 0xff, sizeof(*pUser));
     int Rval = VantaRTSL_NandRecoverBBT();
     if (SysSpansHoldCopies(pSys, pUser)) {
         // The system table lays partitions over the stored copies: it is not usable either.
+        PtbRecreated |= VANTA_NAND_TABLE_COPY_SYS;
         return CreateAllTables();
     }
 
@@ -280,6 +282,127 @@ void TakeStoredBbtVersion(void)
     }
 }
 
+// A table that cannot be read and that no copy restores is laid out anew; the console says so
+// (the programmer has looked for a copy, the bootloader does not).
+void ReportLostTable(const char* pWhich)
+{
+    VantaRTSL_UartPrintf("\r\nNAND: the %s partition table is lost%s: it is laid out anew\r\n", pWhich,
+                         (WritePtbFlag != 0U) ? " and has no copy" : "");
+}
+
+// The bad block table from the newer of the copies the user table names; when neither reads,
+// it is built again (from a copy elsewhere among the last blocks, else from the factory marks).
+// Copies that moved are named in the user table, which is written when the write flag is set.
+int LoadOrCreateBbt(void)
+{
+    VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+    if (VantaRTSL_NandLoadNewestBBT() == 0) {
+        return 0;
+    }
+    VantaRTSL_UartPrintf("\r\nNAND: neither copy of the bad block table reads: it is built again\r\n");
+    INT32 Primary = pUser->NAND_BlkAddrPrimaryBBT;
+    INT32 Mirror = pUser->NAND_BlkAddrMirrorBBT;
+    int Rval = VantaRTSL_NandCreateBBT();
+    bool Moved = Primary != pUser->NAND_BlkAddrPrimaryBBT || Mirror != pUser->NAND_BlkAddrMirrorBBT;
+    if (Rval != 0 || !Moved || WritePtbFlag == 0U) {
+        return Rval;
+    }
+    // The new copies are elsewhere: the user table names them.
+    return VantaRTSL_NandWriteUserPartitionTable(NULL);
+}
+
+// Where block 0 or the user table's block lacks its table, the DRAM copy is taken from the
+// last-good copy beside the bad block table, when that copy's table is usable; flash follows
+// later (RestoreBlockZero, the user table write). Only the programmer restores: the bootloader
+// boots nothing from a table it cannot read.
+void TakeTablesFromCopy(bool* pSysOk, bool* pUserOk, bool* pSysRestored, bool* pUserRestored)
+{
+    VANTA_SYS_PARTITION_TABLE_s* pSys = _pVantaRTSL_NandSysPartTable;
+    VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+    UINT8* pSlot = VantaRTSL_NandFindTableCopy();
+    if (pSlot == NULL) {
+        return;
+    }
+    if (!*pSysOk) {
+        const VANTA_SYS_PARTITION_TABLE_s* pCopySys = VantaRTSL_NandTableCopySys(pSlot);
+        if (!SysTableIsValid(pCopySys)) {
+            return;
+        }
+        memcpy(pSys, pCopySys, sizeof(*pSys));
+        *pSysOk = true;
+        *pSysRestored = true;
+        *pUserOk = VantaRTSL_NandReadUserPartitionTable(NULL) == 0 && UserTableIsValid(pSys, pUser);
+    }
+    const VANTA_USER_PARTITION_TABLE_s* pCopyUser = VantaRTSL_NandTableCopyUser(pSlot);
+    if (!*pUserOk && UserTableIsValid(pSys, pCopyUser)) {
+        memcpy(pUser, pCopyUser, sizeof(*pUser));
+        *pUserOk = true;
+        *pUserRestored = true;
+    }
+    // Two tables that do not fit each other, where the copy holds a pair that does: both
+    // come from the copy.
+    const VANTA_SYS_PARTITION_TABLE_s* pCopySys = VantaRTSL_NandTableCopySys(pSlot);
+    if (!*pUserOk && SysTableIsValid(pCopySys) && UserTableIsValid(pCopySys, pCopyUser)) {
+        memcpy(pSys, pCopySys, sizeof(*pSys));
+        memcpy(pUser, pCopyUser, sizeof(*pUser));
+        *pUserOk = true;
+        *pSysRestored = true;
+        *pUserRestored = true;
+    }
+}
+
+// Block 0 from the last-good copy: its bootstrap pages and the DRAM system table taken from it.
+int RestoreBlockZero(void)
+{
+    UINT8* pSlot = VantaRTSL_NandFindTableCopy();
+    if (pSlot == NULL) {
+        return -1;
+    }
+    UINT8* pBst = VantaRTSL_NandTableCopyBst(pSlot);
+    int Rval = VantaRTSL_NandEraseBlock(0);
+    if (Rval == 0) {
+        Rval = VantaRTSL_NandProgram(0, _VantaRTSL_NandCtrl.BstPageCount, pBst, NULL);
+    }
+    if (Rval == 0) {
+        Rval = VantaRTSL_NandProgramSysTablePages(NULL);
+    }
+    return Rval;
+}
+
+// The system table is lost and has no copy: it is laid out again over the bad block table of a
+// stored copy. A user table that is intact beside the new layout is kept (with the bad block
+// table its copies hold); only the lost table is written.
+int RecreateSysTable(void)
+{
+    VANTA_SYS_PARTITION_TABLE_s* pSys = _pVantaRTSL_NandSysPartTable;
+    VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+    PtbRecreated = VANTA_NAND_TABLE_COPY_SYS;
+    memset(pSys, 0xff, sizeof(*pSys));
+    memset(pUser, 0xff, sizeof(*pUser));
+    int Rval = VantaRTSL_NandRecoverBBT();
+    INT32 Primary = pUser->NAND_BlkAddrPrimaryBBT;
+    INT32 Mirror = pUser->NAND_BlkAddrMirrorBBT;
+    Rval = FirstFailure(Rval, VantaRTSL_NandCreatePTB());
+    if (Rval != 0) {
+        return Rval;
+    }
+    if (VantaRTSL_NandReadUserPartitionTable(NULL) == 0 && UserTableIsValid(pSys, pUser)) {
+        (void)VantaRTSL_NandLoadNewestBBT();
+        return (WritePtbFlag == 0U) ? 0 : VantaRTSL_NandWriteSysPartitionTable(NULL);
+    }
+    // No intact user table either: both are the new layout.
+    PtbRecreated |= VANTA_NAND_TABLE_COPY_USER;
+    memset(pUser, 0xff, sizeof(*pUser));
+    pUser->NAND_BlkAddrPrimaryBBT = Primary;
+    pUser->NAND_BlkAddrMirrorBBT = Mirror;
+    Rval = VantaRTSL_NandCreatePTB();
+    if (Rval != 0 || WritePtbFlag == 0U) {
+        return Rval;
+    }
+    Rval = VantaRTSL_NandWriteSysPartitionTable(NULL);
+    return FirstFailure(Rval, VantaRTSL_NandWriteUserPartitionTable(NULL));
+}
+
 }  // namespace
 
 int VantaRTSL_NandBlkIsInPartition(UINT32 BlkAddr)
@@ -308,6 +431,11 @@ int VantaRTSL_NandSysPtbIsUsable(const VANTA_SYS_PARTITION_TABLE_s* pSysPartTabl
 }
 
 UINT32 VantaRTSL_NandPtbWasRecreated(void)
+{
+    return (PtbRecreated != 0U) ? 1U : 0U;
+}
+
+UINT32 VantaRTSL_NandRecreatedTables(void)
 {
     return PtbRecreated;
 }
@@ -482,37 +610,45 @@ int VantaRTSL_NandInitPtbBbt(void)
 
     PtbRecreated = 0;
     int SysRval = VantaRTSL_NandReadSysPartitionTable(NULL);
-    if (SysRval != 0 || !SysTableIsValid(pSys)) {
-        // Only a device without tables has an erased system table page; any other table
-        // there, unreadable, torn or with spans that do not fit, is replaced.
-        PtbRecreated = (SysRval != 0 || VantaRTSL_NandBytesAreErased(pSys, sizeof(*pSys)) == 0) ? 1U : 0U;
-        return CreateAllTables();
-    }
+    bool SysOk = SysRval == 0 && SysTableIsValid(pSys);
     // The previous stage left an intact user table (and with it the bad block table) in DRAM.
-    if (UserTableIsValid(pSys, pUser)) {
+    if (SysOk && UserTableIsValid(pSys, pUser)) {
         TakeStoredBbtVersion();
         return 0;
     }
+    // Only a device without tables has an erased system table page.
+    bool FreshDevice = SysRval == 0 && VantaRTSL_NandBytesAreErased(pSys, sizeof(*pSys)) != 0;
     // A user table that is not intact names no trustworthy partitions or table copies. The
     // bootloader shell's own layout leaves the magic erased, so that value is a table too.
-    if (VantaRTSL_NandReadUserPartitionTable(NULL) != 0 || !UserTableIsValid(pSys, pUser)) {
+    bool UserOk = SysOk && VantaRTSL_NandReadUserPartitionTable(NULL) == 0 && UserTableIsValid(pSys, pUser);
+    bool SysRestored = false;
+    bool UserRestored = false;
+    if ((!SysOk || !UserOk) && WritePtbFlag != 0U) {
+        TakeTablesFromCopy(&SysOk, &UserOk, &SysRestored, &UserRestored);
+    }
+    if (!SysOk) {
+        if (FreshDevice) {
+            return CreateAllTables();
+        }
+        ReportLostTable("system");
+        return RecreateSysTable();
+    }
+    if (!UserOk) {
+        ReportLostTable("user");
         return RecreateUserTable();
     }
-    if (VantaRTSL_NandLoadBBT(static_cast<UINT32>(pUser->NAND_BlkAddrPrimaryBBT)) == 0) {
-        return 0;
+    int Rval = LoadOrCreateBbt();
+    // Block 0 and the user table's block get back what they lacked, now that the bad block
+    // table that a write may rewrite is the stored one.
+    if (SysRestored) {
+        VantaRTSL_UartPrintf("\r\nNAND: the system partition table is restored from its copy\r\n");
+        Rval = FirstFailure(Rval, RestoreBlockZero());
     }
-    if (VantaRTSL_NandLoadBBT(static_cast<UINT32>(pUser->NAND_BlkAddrMirrorBBT)) == 0) {
-        return 0;
+    if (UserRestored) {
+        VantaRTSL_UartPrintf("\r\nNAND: the user partition table is restored from its copy\r\n");
+        Rval = FirstFailure(Rval, VantaRTSL_NandWriteUserPartitionTable(NULL));
     }
-    INT32 Primary = pUser->NAND_BlkAddrPrimaryBBT;
-    INT32 Mirror = pUser->NAND_BlkAddrMirrorBBT;
-    int Rval = VantaRTSL_NandCreateBBT();
-    bool Moved = Primary != pUser->NAND_BlkAddrPrimaryBBT || Mirror != pUser->NAND_BlkAddrMirrorBBT;
-    if (Rval != 0 || !Moved || WritePtbFlag == 0U) {
-        return Rval;
-    }
-    // The new copies are elsewhere: the user table names them.
-    return VantaRTSL_NandWriteUserPartitionTable(NULL);
+    return Rval;
 }
 
 int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID)

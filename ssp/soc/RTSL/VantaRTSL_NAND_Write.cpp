@@ -25,6 +25,12 @@ UINT32 BlockPages(void)
     return _VantaRTSL_NandCtrl.pNandDevInfo->BlockPageSize;
 }
 
+// The bootstrap's room in block 0: its pages (4096 bytes on the board's device).
+UINT32 BootstrapBytes(void)
+{
+    return _VantaRTSL_NandCtrl.BstPageCount * PageSize();
+}
+
 // Whether Size bytes at pA and pB are equal. When both addresses and the size are multiples of 8
 // (the page buffers are, and so is image data at its usual offsets) it compares 64-bit words,
 // eight times fewer loads than the C library's byte loop.
@@ -171,6 +177,10 @@ int VantaRTSL_NandWriteBlocks(const UINT8* pData, UINT32 Size, UINT32 StartBlk, 
     int BbtRc = 0;
     if (MarkChanged || !BbtRewritten) {
         BbtRewritten = true;
+        if (MarkChanged) {
+            // A newer table gets a newer version, so that a load picks it over an older copy.
+            _VantaRTSL_NandCtrl.BbtVersion = static_cast<UINT8>(_VantaRTSL_NandCtrl.BbtVersion + 1U);
+        }
         const VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
         BbtRc = VantaRTSL_NandUpdateBBT(_VantaRTSL_NandCtrl.BbtVersion, pUser->NAND_BlkAddrPrimaryBBT,
                                         pUser->NAND_BlkAddrMirrorBBT);
@@ -184,10 +194,12 @@ int VantaRTSL_NandWriteBlocks(const UINT8* pData, UINT32 Size, UINT32 StartBlk, 
     return (BbtRc == 0) ? 0 : ((BbtRc < 0) ? BbtRc : VANTA_RC_FAILED);
 }
 
-int VantaRTSL_NandWriteBootstrap(const UINT8* pData, UINT32 Size, const VANTA_NAND_WRITER_s* pWriter)
+int VantaRTSL_NandWriteBootstrap(const UINT8* pData, UINT32 Size, const VANTA_PARTITION_ENTRY_s* pNamed,
+                                 const VANTA_NAND_WRITER_s* pWriter)
 {
+    VANTA_PARTITION_ENTRY_s* pEntry = &_pVantaRTSL_NandSysPartTable->Entry[VANTA_SYS_PARTITION_BOOTSTRAP];
     UINT32 Pages = _VantaRTSL_NandCtrl.BstPageCount;
-    if (Size > Pages * PageSize()) {
+    if (Size > BootstrapBytes()) {
         return VANTA_RC_TOO_LONG;
     }
     int Rc = VantaRTSL_NandEraseBlock(0);
@@ -197,12 +209,16 @@ int VantaRTSL_NandWriteBootstrap(const UINT8* pData, UINT32 Size, const VANTA_NA
     UINT32 Offset = 0;
     Rc = WritePages(0, Pages, pData, Size, &Offset, pWriter);
     if (Rc != 0) {
-        // The erase took the system table with it: it goes back, naming no bootstrap, so that
-        // the layout and the other entries survive for the next run.
-        VantaRTSL_NandClearPartImage(&_pVantaRTSL_NandSysPartTable->Entry[VANTA_SYS_PARTITION_BOOTSTRAP]);
-        (void)VantaRTSL_NandWriteSysPartitionTable(NULL);
+        // The erase took the system table with it: it goes back into its still erased pages,
+        // naming no bootstrap, so that the layout and the other entries survive.
+        VantaRTSL_NandClearPartImage(pEntry);
+        (void)VantaRTSL_NandProgramSysTablePages(NULL);
+        return Rc;
     }
-    return Rc;
+    // The same erase serves the table, which now names the new bootstrap.
+    *pEntry = *pNamed;
+    int TableRc = VantaRTSL_NandProgramSysTablePages(NULL);
+    return (TableRc == 0) ? 0 : ((TableRc < 0) ? TableRc : VANTA_RC_FAILED);
 }
 
 void VantaRTSL_NandShowPercent(UINT32 Percent)
@@ -210,13 +226,14 @@ void VantaRTSL_NandShowPercent(UINT32 Percent)
     VantaRTSL_UartPrintf("\r\033[A\033[32C\033[0K%3u%%\r\n", Percent);
 }
 
-int VantaRTSL_NandProgramBootstrapImage(const UINT8* pBody, UINT32 ImgLen, const VANTA_NAND_WRITER_s* pWriter)
+int VantaRTSL_NandProgramBootstrapImage(const UINT8* pBody, UINT32 ImgLen, const VANTA_PARTITION_ENTRY_s* pNamed,
+                                        const VANTA_NAND_WRITER_s* pWriter)
 {
-    if (ImgLen > 4096U) {
+    if (ImgLen > BootstrapBytes()) {
         VantaRTSL_UartPrintf("\rBST length is bigger than 4KB\r\n");
         return VANTA_RC_TOO_LONG;
     }
-    int Rc = VantaRTSL_NandWriteBootstrap(pBody, ImgLen, pWriter);
+    int Rc = VantaRTSL_NandWriteBootstrap(pBody, ImgLen, pNamed, pWriter);
     VantaRTSL_NandShowPercent((Rc == 0) ? 100U : 0U);
     return Rc;
 }

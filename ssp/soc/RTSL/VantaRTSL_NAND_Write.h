@@ -28,18 +28,21 @@ int VantaRTSL_NandWriteBlocks(const UINT8* pData, UINT32 Size, UINT32 StartBlk, 
                               const VANTA_NAND_WRITER_s* pWriter);
 
 // Block 0's bootstrap pages: erased, then Size bytes (at most the bootstrap pages, zero-padded)
-// programmed page by page, read back and compared. 0, the failing erase, program or read code,
-// or -6 when a page reads back different. On a failure the system table, erased with the block,
+// programmed page by page, read back and compared, then the DRAM system table with its bootstrap
+// entry set to *pNamed (the new image), in the same erase. 0, the failing erase,
+// program or read code, or -6 when a page reads back different. On a failure the system table
 // is written back with the bootstrap entry naming no image.
-int VantaRTSL_NandWriteBootstrap(const UINT8* pData, UINT32 Size, const VANTA_NAND_WRITER_s* pWriter);
+int VantaRTSL_NandWriteBootstrap(const UINT8* pData, UINT32 Size, const VANTA_PARTITION_ENTRY_s* pNamed,
+                                 const VANTA_NAND_WRITER_s* pWriter);
 
 // The programs' percentage line: the line above rewritten in place with Percent.
 void VantaRTSL_NandShowPercent(UINT32 Percent);
 
-// A bootstrap image from a program: over 4096 bytes it is refused with "BST length is bigger
-// than 4KB" (-2); else it is written as above and the percentage line shows 100%, or 0% when
-// the write failed (its code is the result).
-int VantaRTSL_NandProgramBootstrapImage(const UINT8* pBody, UINT32 ImgLen, const VANTA_NAND_WRITER_s* pWriter);
+// A bootstrap image from a program: longer than the bootstrap pages (4096 bytes on the board's
+// device) it is refused with "BST length is bigger than 4KB" (-2); else it is written as above
+// and the percentage line shows 100%, or 0% when the write failed (its code is the result).
+int VantaRTSL_NandProgramBootstrapImage(const UINT8* pBody, UINT32 ImgLen, const VANTA_PARTITION_ENTRY_s* pNamed,
+                                        const VANTA_NAND_WRITER_s* pWriter);
 
 // An entry about to be rewritten stops naming its image on flash before any of its blocks is
 // erased: when it names one, its image fields are cleared and its table is written. 0, or the
