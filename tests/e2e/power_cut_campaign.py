@@ -444,7 +444,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--spread", type=int, default=48)
-    parser.add_argument("--only", nargs="*", help="run only these parts (cuts, partial, bbt, vendor)")
+    parser.add_argument("--only", nargs="*", help="run only these parts (cuts, bad-block-cuts, partial, bbt, vendor)")
     ARGS = parser.parse_args()
     work = work_dir("powercut-")
     try:
@@ -454,15 +454,15 @@ def main():
                      "lnx": 650000, "rfs": 700000}
         old = Firmware(os.path.join(work, "old"), 1, sizes_old)
         new = Firmware(os.path.join(work, "new"), 2, sizes_new)
-        scenarios = [  # name, factory-bad blocks of the device, faults of every update run
-            ("good device", [], []),
+        scenarios = [  # name, part, factory-bad blocks of the device, faults of every update run
+            ("good device", "cuts", [], []),
             # A factory-bad block inside the RTOS image's data, and a block that goes bad during
             # the update, so that the bad block table is rewritten and cut too.
-            ("bad blocks", ["--factory-bad", "100"], ["--program-fail", "70"]),
+            ("bad blocks", "bad-block-cuts", ["--factory-bad", "100"], ["--program-fail", "70"]),
         ]
         failing = 0
-        parts = [(name, "cuts", lambda f=factory_bad, g=faults: campaign(work, old, new, f, g))
-                 for name, factory_bad, faults in scenarios]
+        parts = [(name, part, lambda f=factory_bad, g=faults: campaign(work, old, new, f, g))
+                 for name, part, factory_bad, faults in scenarios]
         parts += [("partial updates", "partial", lambda: partial_updates(work, old, new)),
                   ("bad block table double cuts", "bbt", lambda: bbt_double_cuts(work, old, new)),
                   ("stale vendor copy", "vendor", lambda: stale_vendor_copy(work, old, new))]
