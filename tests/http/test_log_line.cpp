@@ -47,7 +47,10 @@ TEST_F(LogCallTest, LineCarriesFileFunctionAndLineAndIsFollowedByAnEmptyLine) {
   g_log_level = LOG_INFO;
   testing::internal::CaptureStdout();
   int line = 0;
-  [&line] { line = __LINE__; LOG(LOG_WARN, "count: ", 3, ", value: ", std::string("v\n")); }();
+  [&line] {
+    line = __LINE__ + 1;  // the LOG call's own line
+    LOG(LOG_WARN, "count: ", 3, ", value: ", std::string("v\n"));
+  }();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "LOG_WARN\t[test_log_line.cpp:operator():" + std::to_string(line) +
                 "]\tcount: 3, value: v\\n\n\n");
