@@ -1,5 +1,6 @@
-// Partition programming: every block erased, programmed page by page, read back and compared;
-// failing blocks are marked bad and their data moves on to the next good block.
+// The programmer's partition programming: the RTSL programming step with the programmer's
+// writer and deferred block 0 write, the device tree beside the kernel and the RTOS's load
+// regions, and the flush of the system table.
 #include "VantaFlashFwProg_NAND.h"
 
 #include <string.h>

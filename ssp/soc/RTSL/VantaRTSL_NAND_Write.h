@@ -1,6 +1,7 @@
 // Writing images into NAND partitions, shared by the programmer and the bootloader shell: the
-// skip-bad-block writer with read-back verification, the bootstrap writer, and the two table
-// steps that keep the tables on flash naming whole images only while a partition is rewritten.
+// skip-bad-block writer with read-back verification, the bootstrap writer, the two table steps
+// that keep the tables on flash naming whole images only while a partition is rewritten, and
+// the step that programs one partition with them.
 #ifndef VANTA_RTSL_NAND_WRITE_H
 #define VANTA_RTSL_NAND_WRITE_H
 
