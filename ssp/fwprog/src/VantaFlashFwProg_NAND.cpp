@@ -27,16 +27,6 @@ alignas(64) UINT8 FlashProgZeroBuf[VANTA_FWPROG_PAGE_BUF_SIZE];
 
 const VANTA_NAND_WRITER_s FlashProgWriter = {FlashProgChkBuf, FlashProgZeroBuf, VantaRTSL_NandShowPercent, 1U};
 
-UINT32 PageSize()
-{
-    return _VantaRTSL_NandCtrl.pNandDevInfo->MainByteSize;
-}
-
-UINT32 BlockPages()
-{
-    return _VantaRTSL_NandCtrl.pNandDevInfo->BlockPageSize;
-}
-
 UINT8* Body(UINT8* pImage)
 {
     return pImage + VANTA_IMG_HEADER_SIZE;
@@ -74,7 +64,7 @@ VANTA_NAND_IMAGE_s ImageOf(UINT8* pImage)
 // the first good blocks of its span; -1 when the span has fewer good blocks.
 int LastDataBlock(UINT32 StartBlk, UINT32 NumBlks, UINT32 DataSize)
 {
-    UINT32 DataBlks = VantaCeilDivU32(DataSize, PageSize() * BlockPages());
+    UINT32 DataBlks = VantaRTSL_NandBlkCountOf(DataSize);
     if (DataBlks == 0U) {
         DataBlks = 1U;  // an empty image still takes one page
     }
@@ -109,11 +99,11 @@ UINT32 DeviceTreeBlockCrc(const UINT8* pBody, UINT32 Len)
 // kernel data. *pTreeCrc receives its record when it is written. RecordFirst: the entry names
 // its kernel already, so the tree's record goes to flash before the tree (a cut in the tree's
 // pages then leaves a record that the torn tree does not match).
-int ProgramDeviceTree(VANTA_PARTITION_ENTRY_s* pEntry, UINT32 ConfigByteCount, UINT32 KernelLen, bool KernelWritten,
-                      bool RecordFirst, UINT32* pTreeCrc)
+int ProgramDeviceTree(VANTA_PARTITION_ENTRY_s* pEntry, UINT32 KernelLen, bool KernelWritten, bool RecordFirst,
+                      UINT32* pTreeCrc)
 {
     UINT32 LastBlk = pEntry->StartBlkAddr + pEntry->BlkCount - 1U;
-    UINT32 Need = VantaCeilDivU32(KernelLen, VantaDivU32(ConfigByteCount, pEntry->BlkCount)) + 1U;
+    UINT32 Need = VantaRTSL_NandBlkCountOf(KernelLen) + 1U;
     bool NoRoom = (pEntry->BlkCount < Need);
     if (!NoRoom && KernelWritten) {
         int LastData = LastDataBlock(pEntry->StartBlkAddr, pEntry->BlkCount, KernelLen);
@@ -148,23 +138,17 @@ int ProgramDeviceTree(VANTA_PARTITION_ENTRY_s* pEntry, UINT32 ConfigByteCount, U
 // What the kernel and the RTOS add before their entry names the image: the kernel's device
 // tree is written first, so no table names a kernel whose tree a cut may have torn, and its
 // record goes into the entry; the RTOS's entry carries the load regions.
-struct UserExtras {
-    UINT32 PartID;
-    UINT32 ConfigByteCount;
-};
-
 int BeforeNamingUser(VANTA_PARTITION_ENTRY_s* pNamed, int ImageRc, void* pArg)
 {
-    const UserExtras* pExtras = static_cast<const UserExtras*>(pArg);
-    if (pExtras->PartID == VANTA_USER_PARTITION_SYS_SOFTWARE && ImageRc >= 0) {
+    UINT32 PartID = *static_cast<const UINT32*>(pArg);
+    if (PartID == VANTA_USER_PARTITION_SYS_SOFTWARE && ImageRc >= 0) {
         VantaFlashFwProg_SetPloadInfo();
     }
-    if (pExtras->PartID != VANTA_USER_PARTITION_LINUX_KERNEL) {
+    if (PartID != VANTA_USER_PARTITION_LINUX_KERNEL) {
         return 0;
     }
     UINT32 TreeCrc = 0xFFFFFFFFU;
-    int DtbRc =
-        ProgramDeviceTree(pNamed, pExtras->ConfigByteCount, pNamed->ActualByteSize, ImageRc >= 0, false, &TreeCrc);
+    int DtbRc = ProgramDeviceTree(pNamed, pNamed->ActualByteSize, ImageRc >= 0, false, &TreeCrc);
     pNamed->ProgramStatus = (DtbRc == 0) ? TreeCrc : 0xFFFFFFFFU;
     return DtbRc;
 }
@@ -208,7 +192,7 @@ int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, [[maybe_unused]]
     }
     const VANTA_NAND_IMAGE_s Image = ImageOf(pImage);
     const VANTA_PARTITION_ENTRY_s* pEntry = &_pVantaRTSL_NandUserPartTable->Entry[PartID];
-    UserExtras Extras = {static_cast<UINT32>(PartID), _VantaRTSL_NandCtrl.pUserPartConfig[PartID].ByteCount};
+    UINT32 Id = static_cast<UINT32>(PartID);
 
     // The user table's spans follow the system partitions: block 0 names them first.
     int FlushRc = FlushSysTable();
@@ -221,12 +205,12 @@ int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, [[maybe_unused]]
     }
     VantaRTSL_UartPrintf("\rProgram image to NAND flash ...\r\n");
     // A user partition's length line has no leading carriage return.
-    int Rc = FlashFwProg_CheckImgLen(Image.Len, Extras.ConfigByteCount,
+    int Rc = FlashFwProg_CheckImgLen(Image.Len, _VantaRTSL_NandCtrl.pUserPartConfig[PartID].ByteCount,
                                      reinterpret_cast<const char*>(pEntry->PartitionName), 0);
     if (Rc != 0) {
         return Rc;
     }
-    const VANTA_NAND_PROGRAM_s Program = Programming(BeforeNamingUser, &Extras);
+    const VANTA_NAND_PROGRAM_s Program = Programming(BeforeNamingUser, &Id);
     VANTA_NAND_PROGRAM_RESULT_s Result =
         VantaRTSL_NandProgramPartition(1, static_cast<UINT32>(PartID), Cursor, &Image, &Program);
     Rc = VantaRTSL_NandAfterTableWrite(Result.ImageRc, Result.TableRc);
@@ -256,7 +240,7 @@ int VantaFwProg_ProgramDeviceTreeOnly(void)
     }
     bool NamesKernel = pEntry->ActualByteSize != 0U;
     UINT32 TreeCrc = 0xFFFFFFFFU;
-    return ProgramDeviceTree(pEntry, pConfig->ByteCount, pEntry->ActualByteSize, NamesKernel, NamesKernel, &TreeCrc);
+    return ProgramDeviceTree(pEntry, pEntry->ActualByteSize, NamesKernel, NamesKernel, &TreeCrc);
 }
 
 void VantaFlashFwProg_SetPloadInfo(void)
