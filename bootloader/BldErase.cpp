@@ -44,6 +44,7 @@ int BldEraseAll(void)
     const VANTA_PARTITION_ENTRY_s* pCalib = BldGetUserPartEntry(VANTA_USER_PARTITION_CALIBRATION_DATA);
     UINT64 CalibStart = pCalib->StartBlkAddr;
     UINT64 CalibEnd = CalibStart + pCalib->BlkCount;
+    int Rc = 0;  // a block that does not erase fails the whole erase, after the others are erased
     for (UINT64 Blk = 0; Blk < _VantaRTSL_NandCtrl.TotalNumBlk; Blk++) {
         if (Blk >= CalibStart && Blk < CalibEnd) {
             VantaRTSL_UartPrintf("\r\nSkip calibration partition\r\n");
@@ -51,10 +52,11 @@ int BldEraseAll(void)
             continue;
         }
         UINT32 b = static_cast<UINT32>(Blk);
-        if (VantaRTSL_NandGetBlkMark(b) != VANTA_NAND_BLK_FACTORY_BAD) {
-            VantaRTSL_NandEraseBlock(b);
+        if (VantaRTSL_NandGetBlkMark(b) != VANTA_NAND_BLK_FACTORY_BAD && VantaRTSL_NandEraseBlock(b) != 0) {
+            VantaRTSL_UartPrintf("erase failed. <block %u>\r\n", b);
+            Rc = -1;
         }
     }
     BldClearPartTables();
-    return 0;
+    return Rc;
 }

@@ -9,7 +9,8 @@ extern "C" {
 int BldEraseSysPartition(UINT32 id);
 int BldEraseUserPartition(UINT32 id);
 // Erases every block that is neither factory bad nor in the calibration partition, then clears
-// the DRAM partition tables: 0, or -1 (nothing erased) when the tables are not valid.
+// the DRAM partition tables: 0; -1 (nothing erased) when the tables are not valid; -1 after
+// "erase failed. <block %u>" for each block that did not erase (the others are erased).
 int BldEraseAll(void);
 }
 

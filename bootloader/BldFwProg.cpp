@@ -1,6 +1,8 @@
-// Shell programming. It follows the programmer's partition programming with the bootloader's
-// own differences: partitions keep their configured block counts, the user table keeps the
-// fill's magic and the stored attribute is the image header's Flag word.
+// Shell programming: one partition at a time through the RTSL programming step, with the
+// shell's differences named at the call. The image is shown and checked (DRAM range, header,
+// length, CRC) before anything is written, the stored attribute is the image header's Flag
+// word, each system image writes block 0 at once, and the tables the shell creates keep the
+// fill's user-table magic.
 #include "BldFwProg.h"
 
 #include <stdio.h>
@@ -70,14 +72,6 @@ int CheckImage(UINT8* pImage, int PartID, const VANTA_PARTITION_CONFIG_s* pConfi
     return Rc;
 }
 
-void StoreImage(VANTA_PARTITION_ENTRY_s* pEntry, const VANTA_IMG_HEADER* pHeader)
-{
-    pEntry->ActualByteSize = pHeader->ImgLen;
-    pEntry->Attribute.Data = pHeader->Flag;
-    pEntry->RamLoadAddr = pHeader->MemAddr;
-    pEntry->ImageCRC32 = pHeader->Crc32;
-}
-
 void ShowProgress(UINT32 Percent)
 {
     char Text[64];
@@ -92,13 +86,24 @@ const VANTA_NAND_WRITER_s* Writer(void)
     return &BldWriter;
 }
 
+// The shell's partition programming: its writer, the stored attribute is the image header's
+// Flag word, and each system image writes block 0 at once.
+VANTA_NAND_PROGRAM_RESULT_s Program(int PartFlag, int PartID, UINT32 Cursor, UINT8* pImage)
+{
+    const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
+    const VANTA_NAND_IMAGE_s Image = {pImage + VANTA_IMG_HEADER_SIZE, Header.ImgLen, Header.MemAddr, Header.Crc32,
+                                      Header.Flag};
+    const VANTA_NAND_PROGRAM_s Shell = {Writer(), 1U, 0U, NULL, NULL};
+    return VantaRTSL_NandProgramPartition(PartFlag, static_cast<UINT32>(PartID), Cursor, &Image, &Shell);
+}
+
 }  // namespace
 
 int BldFwProgInitPtbBbt(void)
 {
     VantaRTSL_NandReadSysPartitionTable(NULL);
     VantaRTSL_UartPrintf("Crc32 start.\r\n");
-    if (VantaRTSL_NandSysPtbIsUsable(BldGetSysPtb()) == 1 && BldGetSysPtb()->BlkByteSize != 0U) {
+    if (VantaRTSL_NandSysPtbIsUsable(BldGetSysPtb()) == 1) {
         return 0;
     }
     VantaRTSL_UartPrintf("Created BBT start.\r\n");
@@ -136,62 +141,27 @@ int BldFwProgSysPartition(int PartID, UINT8* pImage)
     if (PartID < 0 || PartID >= VANTA_NUM_SYS_PARTITION) {
         return VANTA_RC_FAILED;
     }
-    VANTA_PARTITION_ENTRY_s* pEntry = BldGetSysPartEntry(static_cast<UINT32>(PartID));
     bool Bootstrap = (PartID == VANTA_SYS_PARTITION_BOOTSTRAP);
     int Rc = CheckImage(pImage, PartID, &_VantaRTSL_NandCtrl.pSysPartConfig[PartID], Bootstrap, false);
     if (Rc != 0) {
         return Rc;
     }
     VantaRTSL_UartPrintf("\rProgram image to NAND flash ...\r\n");
-    const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
-    const UINT8* pBody = pImage + VANTA_IMG_HEADER_SIZE;
-    if (Bootstrap) {
-        // The bootstrap writer names the image in the same erase of block 0.
-        VANTA_PARTITION_ENTRY_s Named = *pEntry;
-        StoreImage(&Named, &Header);
-        return VantaRTSL_NandProgramBootstrapImage(pBody, Header.ImgLen, &Named, Writer());
-    }
-    Rc = VantaRTSL_NandWritePartImage(0, static_cast<UINT32>(PartID), pBody, Header.ImgLen, Writer());
-    if (Rc < 0) {
-        return Rc;
-    }
-    StoreImage(pEntry, &Header);
-    VantaRTSL_NandWriteSysPartitionTable(NULL);
-    return Rc;
+    VANTA_NAND_PROGRAM_RESULT_s Result = Program(0, PartID, 0U, pImage);
+    return VantaRTSL_NandAfterTableWrite(Result.ImageRc, Result.TableRc);
 }
 
 int BldFwProgUserPartition(int PartID, UINT8* pImage)
 {
-    if (PartID < 1 || PartID >= VANTA_NUM_USER_PARTITION) {
+    UINT32 Cursor = 0;
+    if (VantaRTSL_NandUserPartitionCursor(static_cast<UINT32>(PartID), &Cursor) != 0) {
         return VANTA_RC_FAILED;
     }
-    const VANTA_PARTITION_ENTRY_s* pPrev = (PartID == VANTA_USER_PARTITION_SYS_SOFTWARE)
-                                               ? BldGetSysPartEntry(VANTA_SYS_PARTITION_HYPERVISOR)
-                                               : BldGetUserPartEntry(static_cast<UINT32>(PartID - 1));
-    UINT64 After = static_cast<UINT64>(pPrev->StartBlkAddr) + pPrev->BlkCount;
-    int StartBlk = (After < _VantaRTSL_NandCtrl.TotalNumBlk)
-                       ? VantaRTSL_NandFindGoodBlkForward(static_cast<UINT32>(After))
-                       : VANTA_RC_FAILED;
-    if (StartBlk < 0) {
-        return VANTA_RC_FAILED;
-    }
-    const VANTA_PARTITION_CONFIG_s* pConfig = &_VantaRTSL_NandCtrl.pUserPartConfig[PartID];
-    int Rc = CheckImage(pImage, PartID, pConfig, false, true);
+    int Rc = CheckImage(pImage, PartID, &_VantaRTSL_NandCtrl.pUserPartConfig[PartID], false, true);
     if (Rc != 0) {
         return Rc;
     }
     VantaRTSL_UartPrintf("\rProgram image to NAND flash ...\r\n");
-    const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
-    VANTA_PARTITION_ENTRY_s* pEntry = BldGetUserPartEntry(static_cast<UINT32>(PartID));
-    Rc = VantaRTSL_NandPlaceUserPartition(static_cast<UINT32>(PartID), static_cast<UINT32>(StartBlk));
-    if (Rc != 0) {
-        return Rc;
-    }
-    Rc = VantaRTSL_NandWritePartImage(1, static_cast<UINT32>(PartID), pImage + VANTA_IMG_HEADER_SIZE,
-                                      Header.ImgLen, Writer());
-    if (Rc >= 0) {
-        StoreImage(pEntry, &Header);
-        VantaRTSL_NandWriteUserPartitionTable(NULL);
-    }
-    return Rc;
+    VANTA_NAND_PROGRAM_RESULT_s Result = Program(1, PartID, Cursor, pImage);
+    return VantaRTSL_NandAfterTableWrite(Result.ImageRc, Result.TableRc);
 }

@@ -360,6 +360,21 @@ TEST_F(BldFwProgTest, EraseAllSparesCalibrationAndNeedsValidTables)
     EXPECT_EQ(RawMain(FirstPage(Calib.StartBlkAddr)), Page);
 }
 
+TEST_F(BldFwProgTest, EraseAllReportsABlockThatDoesNotEraseAndErasesTheRest)
+{
+    ASSERT_EQ(BldFwProgInitPtbBbt(), 0);
+    std::vector<uint8_t> Page = Pattern(2048, 6);
+    for (uint32_t Blk : {20u, 21u}) {
+        sim::nand::program_raw(FirstPage(Blk), Page.data(), nullptr);
+    }
+    sim::nand::inject_erase_failure(20);
+
+    EXPECT_EQ(BldEraseAll(), -1);
+    EXPECT_NE(Console().find("erase failed. <block 20>\r\n"), std::string::npos);
+    EXPECT_TRUE(sim::nand::page_blank(FirstPage(21)));
+    EXPECT_EQ(BldIsSysPtbValid(), 0);
+}
+
 TEST_F(BldFwProgTest, PartitionEraseRefusesSpansOutsideTheDevice)
 {
     CreateAndWriteTables();

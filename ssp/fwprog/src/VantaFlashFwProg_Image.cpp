@@ -59,8 +59,7 @@ int ValidateImg(UINT8* pImg, UINT32 MaxBodyLen, bool NeedsBody, const char* pNam
         PrintLengthLine(LeadingCr, "image is empty", pName);
         return VANTA_RC_TOO_LONG;
     }
-    if (Header.ImgLen > MaxBodyLen) {
-        PrintLengthLine(LeadingCr, "length is bigger than partition size", pName);
+    if (FlashFwProg_CheckImgLen(Header.ImgLen, MaxBodyLen, pName, LeadingCr) != 0) {
         return VANTA_RC_TOO_LONG;
     }
 
@@ -77,6 +76,15 @@ int ValidateImg(UINT8* pImg, UINT32 MaxBodyLen, bool NeedsBody, const char* pNam
 }  // namespace
 
 extern "C" {
+
+int FlashFwProg_CheckImgLen(UINT32 ImgLen, UINT32 MaxLen, const char* pName, int LeadingCr)
+{
+    if (ImgLen > MaxLen) {
+        PrintLengthLine(LeadingCr, "length is bigger than partition size", pName);
+        return VANTA_RC_TOO_LONG;
+    }
+    return 0;
+}
 
 VANTA_IMG_HEADER FlashFwProg_ReadImgHeader(const UINT8* pImg)
 {

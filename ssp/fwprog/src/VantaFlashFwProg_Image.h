@@ -33,6 +33,11 @@ void FlashFwProg_ShowImgHeader(VANTA_IMG_HEADER* pHeader);
 // 0-4, the bootloader the whole word).
 void FlashFwProg_ShowImgHeaderMasked(const VANTA_IMG_HEADER* pHeader, UINT32 FlagMask);
 
+// The partition size check of every image: 0 when ImgLen bytes fit MaxLen, else
+// "<name> length is bigger than partition size" (after a carriage return unless LeadingCr is 0)
+// and -2.
+int FlashFwProg_CheckImgLen(UINT32 ImgLen, UINT32 MaxLen, const char* pName, int LeadingCr);
+
 // 0 when the image at pImg (its header) is valid; -1 magic, -4 version, -5 date, -3 CRC.
 int FlashFwProg_ValidateImg(UINT8* pImg);
 

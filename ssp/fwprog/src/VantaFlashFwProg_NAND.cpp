@@ -1,5 +1,6 @@
-// Partition programming: every block erased, programmed page by page, read back and compared;
-// failing blocks are marked bad and their data moves on to the next good block.
+// The programmer's partition programming: the RTSL programming step with the programmer's
+// writer and deferred block 0 write, the device tree beside the kernel and the RTOS's load
+// regions, and the flush of the system table.
 #include "VantaFlashFwProg_NAND.h"
 
 #include <string.h>
@@ -26,25 +27,9 @@ alignas(64) UINT8 FlashProgZeroBuf[VANTA_FWPROG_PAGE_BUF_SIZE];
 
 const VANTA_NAND_WRITER_s FlashProgWriter = {FlashProgChkBuf, FlashProgZeroBuf, VantaRTSL_NandShowPercent, 1U};
 
-UINT32 PageSize()
-{
-    return _VantaRTSL_NandCtrl.pNandDevInfo->MainByteSize;
-}
-
-UINT32 BlockPages()
-{
-    return _VantaRTSL_NandCtrl.pNandDevInfo->BlockPageSize;
-}
-
 UINT8* Body(UINT8* pImage)
 {
     return pImage + VANTA_IMG_HEADER_SIZE;
-}
-
-// A partition table write after programming: a failure makes the image's result a failure.
-int AfterTableWrite(int Rc, int WriteRc)
-{
-    return (WriteRc != 0) ? ((WriteRc < 0) ? WriteRc : VANTA_RC_FAILED) : Rc;
 }
 
 // A system image once written is named in the DRAM table only: the next write of block 0 (the
@@ -62,27 +47,28 @@ int FlushSysTable()
     return VantaRTSL_NandWriteSysPartitionTable(NULL);
 }
 
-// An image into the span of a system or user entry, which names no image on flash meanwhile.
-int WriteImage(int PartFlag, UINT32 PartID, UINT8* pImage)
+// The programmer's partition programming: its writer, the configuration's attribute, and
+// block 0 written by the flush (FlushSysTable) rather than once per system image.
+VANTA_NAND_PROGRAM_s Programming(int (*pBeforeNaming)(VANTA_PARTITION_ENTRY_s*, int, void*), void* pArg)
 {
-    return VantaRTSL_NandWritePartImage(PartFlag, PartID, Body(pImage), FlashFwProg_ReadImgHeader(pImage).ImgLen,
-                                        &FlashProgWriter);
+    return VANTA_NAND_PROGRAM_s{&FlashProgWriter, 0U, 1U, pBeforeNaming, pArg};
+}
+
+VANTA_NAND_IMAGE_s ImageOf(UINT8* pImage)
+{
+    const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
+    return VANTA_NAND_IMAGE_s{Body(pImage), Header.ImgLen, Header.MemAddr, Header.Crc32, Header.Flag};
 }
 
 // The block that holds the last byte of a partition's data, as the block writer placed it in
 // the first good blocks of its span; -1 when the span has fewer good blocks.
 int LastDataBlock(UINT32 StartBlk, UINT32 NumBlks, UINT32 DataSize)
 {
-    UINT32 DataBlks = VantaCeilDivU32(DataSize, PageSize() * BlockPages());
+    UINT32 DataBlks = VantaRTSL_NandBlkCountOf(DataSize);
     if (DataBlks == 0U) {
         DataBlks = 1U;  // an empty image still takes one page
     }
-    for (UINT32 Blk = StartBlk; Blk < StartBlk + NumBlks && Blk < _VantaRTSL_NandCtrl.TotalNumBlk; Blk++) {
-        if (VantaRTSL_NandGetBlkMark(Blk) == VANTA_NAND_BLK_GOOD && --DataBlks == 0U) {
-            return static_cast<int>(Blk);
-        }
-    }
-    return VANTA_RC_FAILED;
+    return VantaRTSL_NandSpanDataBlock(StartBlk, NumBlks, DataBlks - 1U);
 }
 
 // The device tree's check: 0 when the payload has a device tree whose header passes the
@@ -113,11 +99,11 @@ UINT32 DeviceTreeBlockCrc(const UINT8* pBody, UINT32 Len)
 // kernel data. *pTreeCrc receives its record when it is written. RecordFirst: the entry names
 // its kernel already, so the tree's record goes to flash before the tree (a cut in the tree's
 // pages then leaves a record that the torn tree does not match).
-int ProgramDeviceTree(VANTA_PARTITION_ENTRY_s* pEntry, UINT32 ConfigByteCount, UINT32 KernelLen, bool KernelWritten,
-                      bool RecordFirst, UINT32* pTreeCrc)
+int ProgramDeviceTree(VANTA_PARTITION_ENTRY_s* pEntry, UINT32 KernelLen, bool KernelWritten, bool RecordFirst,
+                      UINT32* pTreeCrc)
 {
     UINT32 LastBlk = pEntry->StartBlkAddr + pEntry->BlkCount - 1U;
-    UINT32 Need = VantaCeilDivU32(KernelLen, VantaDivU32(ConfigByteCount, pEntry->BlkCount)) + 1U;
+    UINT32 Need = VantaRTSL_NandBlkCountOf(KernelLen) + 1U;
     bool NoRoom = (pEntry->BlkCount < Need);
     if (!NoRoom && KernelWritten) {
         int LastData = LastDataBlock(pEntry->StartBlkAddr, pEntry->BlkCount, KernelLen);
@@ -141,7 +127,7 @@ int ProgramDeviceTree(VANTA_PARTITION_ENTRY_s* pEntry, UINT32 ConfigByteCount, U
         pEntry->ProgramStatus = *pTreeCrc;
         int WriteRc = VantaRTSL_NandWriteUserPartitionTable(NULL);
         if (WriteRc != 0) {
-            return AfterTableWrite(0, WriteRc);
+            return VantaRTSL_NandAfterTableWrite(0, WriteRc);
         }
     }
     VantaRTSL_UartPrintf("\r\nDTB found in firmware!\r\n");
@@ -149,25 +135,22 @@ int ProgramDeviceTree(VANTA_PARTITION_ENTRY_s* pEntry, UINT32 ConfigByteCount, U
     return VantaFlashFwProg_NandProgram(Body(pDtb), DtbLen, LastBlk, 1);
 }
 
-int ProgramFwUpdater(UINT8* pImage)
+// What the kernel and the RTOS add before their entry names the image: the kernel's device
+// tree is written first, so no table names a kernel whose tree a cut may have torn, and its
+// record goes into the entry; the RTOS's entry carries the load regions.
+int BeforeNamingUser(VANTA_PARTITION_ENTRY_s* pNamed, int ImageRc, void* pArg)
 {
-    const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
-    VANTA_PARTITION_ENTRY_s* pEntry = &_pVantaRTSL_NandSysPartTable->Entry[VANTA_SYS_PARTITION_FW_UPDATER];
-
-    VantaRTSL_UartPrintf("\r Program image to NAND flash ...\r\n");
-    if (Header.ImgLen > _VantaRTSL_NandCtrl.pSysPartConfig[VANTA_SYS_PARTITION_FW_UPDATER].ByteCount) {
-        VantaRTSL_UartPrintf("\r%s length is bigger than partition size\r\n", pEntry->PartitionName);
-        return VANTA_RC_TOO_LONG;
+    UINT32 PartID = *static_cast<const UINT32*>(pArg);
+    if (PartID == VANTA_USER_PARTITION_SYS_SOFTWARE && ImageRc >= 0) {
+        VantaFlashFwProg_SetPloadInfo();
     }
-    int Rc = WriteImage(0, VANTA_SYS_PARTITION_FW_UPDATER, pImage);
-    if (Rc < 0) {
-        return Rc;
+    if (PartID != VANTA_USER_PARTITION_LINUX_KERNEL) {
+        return 0;
     }
-    pEntry->ActualByteSize = Header.ImgLen;
-    pEntry->RamLoadAddr = Header.MemAddr;
-    pEntry->ImageCRC32 = Header.Crc32;  // the bootloader enters the updater only when its bytes match
-    VantaRTSL_UartPrintf("fw_update len is:%u\n\r\n", Header.ImgLen);
-    return Rc;
+    UINT32 TreeCrc = 0xFFFFFFFFU;
+    int DtbRc = ProgramDeviceTree(pNamed, pNamed->ActualByteSize, ImageRc >= 0, false, &TreeCrc);
+    pNamed->ProgramStatus = (DtbRc == 0) ? TreeCrc : 0xFFFFFFFFU;
+    return DtbRc;
 }
 
 }  // namespace
@@ -181,35 +164,24 @@ int VantaFlashFwProg_NandProgram(UINT8* pRaw, UINT32 RawSize, UINT32 StartBlk, U
 
 int VantaFwProg_ProgramSysPartition(int PartID, UINT8* pImage, [[maybe_unused]] UINT32 Len)
 {
-    if (PartID == VANTA_SYS_PARTITION_FW_UPDATER) {
-        return ProgramFwUpdater(pImage);
-    }
     if (PartID < 0 || PartID >= VANTA_NUM_SYS_PARTITION) {
         return VANTA_RC_FAILED;
     }
-    const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
-    VANTA_PARTITION_ENTRY_s* pEntry = &_pVantaRTSL_NandSysPartTable->Entry[PartID];
-    const VANTA_PARTITION_CONFIG_s* pConfig = &_VantaRTSL_NandCtrl.pSysPartConfig[PartID];
-
-    VantaRTSL_UartPrintf("\rProgram image to NAND flash ...\r\n");
-    if (Header.ImgLen > pConfig->ByteCount) {
-        VantaRTSL_UartPrintf("\r%s length is bigger than partition size\r\n", pEntry->PartitionName);
-        return VANTA_RC_TOO_LONG;
-    }
-    VANTA_PARTITION_ENTRY_s Named = *pEntry;
-    Named.ActualByteSize = Header.ImgLen;
-    Named.Attribute = pConfig->Attribute;
-    Named.RamLoadAddr = Header.MemAddr;
-    Named.ImageCRC32 = Header.Crc32;
-    if (PartID == VANTA_SYS_PARTITION_BOOTSTRAP) {
-        // The bootstrap writer names the image in the same erase of block 0.
-        return VantaRTSL_NandProgramBootstrapImage(Body(pImage), Header.ImgLen, &Named, &FlashProgWriter);
-    }
-    int Rc = WriteImage(0, static_cast<UINT32>(PartID), pImage);
-    if (Rc < 0) {
+    const VANTA_NAND_IMAGE_s Image = ImageOf(pImage);
+    const VANTA_PARTITION_ENTRY_s* pEntry = &_pVantaRTSL_NandSysPartTable->Entry[PartID];
+    bool Updater = (PartID == VANTA_SYS_PARTITION_FW_UPDATER);
+    // The updater's console line has its own spacing.
+    VantaRTSL_UartPrintf(Updater ? "\r Program image to NAND flash ...\r\n" : "\rProgram image to NAND flash ...\r\n");
+    int Rc = FlashFwProg_CheckImgLen(Image.Len, _VantaRTSL_NandCtrl.pSysPartConfig[PartID].ByteCount,
+                                     reinterpret_cast<const char*>(pEntry->PartitionName), 1);
+    if (Rc != 0) {
         return Rc;
     }
-    *pEntry = Named;
+    const VANTA_NAND_PROGRAM_s Program = Programming(NULL, NULL);
+    Rc = VantaRTSL_NandProgramPartition(0, static_cast<UINT32>(PartID), 0U, &Image, &Program).ImageRc;
+    if (Updater && Rc >= 0) {
+        VantaRTSL_UartPrintf("fw_update len is:%u\n\r\n", Image.Len);
+    }
     return Rc;
 }
 
@@ -218,59 +190,37 @@ int VantaFwProg_ProgramUserPartition(int PartID, UINT8* pImage, [[maybe_unused]]
     if (PartID < 1 || PartID >= VANTA_NUM_USER_PARTITION) {
         return VANTA_RC_FAILED;
     }
-    const VANTA_IMG_HEADER Header = FlashFwProg_ReadImgHeader(pImage);
-    VANTA_USER_PARTITION_TABLE_s* pTable = _pVantaRTSL_NandUserPartTable;
-    VANTA_PARTITION_ENTRY_s* pEntry = &pTable->Entry[PartID];
-    const VANTA_PARTITION_CONFIG_s* pConfig = &_VantaRTSL_NandCtrl.pUserPartConfig[PartID];
-    const VANTA_PARTITION_ENTRY_s* pPrev = (PartID == VANTA_USER_PARTITION_SYS_SOFTWARE)
-                                               ? &_pVantaRTSL_NandSysPartTable->Entry[VANTA_SYS_PARTITION_HYPERVISOR]
-                                               : &pTable->Entry[PartID - 1];
+    const VANTA_NAND_IMAGE_s Image = ImageOf(pImage);
+    const VANTA_PARTITION_ENTRY_s* pEntry = &_pVantaRTSL_NandUserPartTable->Entry[PartID];
+    UINT32 Id = static_cast<UINT32>(PartID);
 
+    // The user table's spans follow the system partitions: block 0 names them first.
     int FlushRc = FlushSysTable();
     if (FlushRc != 0) {
-        return AfterTableWrite(0, FlushRc);
+        return VantaRTSL_NandAfterTableWrite(0, FlushRc);
     }
-    UINT32 Cursor = pPrev->StartBlkAddr + pPrev->BlkCount;
-    if (VantaRTSL_NandFindGoodBlkForward(Cursor) < 0) {
+    UINT32 Cursor = 0;
+    if (VantaRTSL_NandUserPartitionCursor(static_cast<UINT32>(PartID), &Cursor) != 0) {
         return VANTA_RC_FAILED;
     }
     VantaRTSL_UartPrintf("\rProgram image to NAND flash ...\r\n");
-    if (Header.ImgLen > pConfig->ByteCount) {
-        VantaRTSL_UartPrintf("%s length is bigger than partition size\r\n", pEntry->PartitionName);
-        return VANTA_RC_TOO_LONG;
-    }
-
-    // The layout's placement after the predecessor as it stands now.
-    int Rc = VantaRTSL_NandPlaceUserPartition(static_cast<UINT32>(PartID), Cursor);
+    // A user partition's length line has no leading carriage return.
+    int Rc = FlashFwProg_CheckImgLen(Image.Len, _VantaRTSL_NandCtrl.pUserPartConfig[PartID].ByteCount,
+                                     reinterpret_cast<const char*>(pEntry->PartitionName), 0);
     if (Rc != 0) {
         return Rc;
     }
-    Rc = WriteImage(1, static_cast<UINT32>(PartID), pImage);
-    // The kernel's device tree is written before the table names the kernel, so no table names
-    // a kernel whose tree a cut may have torn.
-    int DtbRc = 0;
-    UINT32 TreeCrc = 0xFFFFFFFFU;
-    if (PartID == VANTA_USER_PARTITION_LINUX_KERNEL) {
-        DtbRc = ProgramDeviceTree(pEntry, pConfig->ByteCount, Header.ImgLen, Rc >= 0, false, &TreeCrc);
+    const VANTA_NAND_PROGRAM_s Program = Programming(BeforeNamingUser, &Id);
+    VANTA_NAND_PROGRAM_RESULT_s Result =
+        VantaRTSL_NandProgramPartition(1, static_cast<UINT32>(PartID), Cursor, &Image, &Program);
+    Rc = VantaRTSL_NandAfterTableWrite(Result.ImageRc, Result.TableRc);
+    if (Result.Placed == 0U) {
+        return Rc;
     }
-    if (Rc >= 0) {
-        pEntry->ActualByteSize = Header.ImgLen;
-        pEntry->Attribute = pConfig->Attribute;
-        pEntry->RamLoadAddr = Header.MemAddr;
-        pEntry->ImageCRC32 = Header.Crc32;
-        if (PartID == VANTA_USER_PARTITION_SYS_SOFTWARE) {
-            VantaFlashFwProg_SetPloadInfo();
-        }
-        if (PartID == VANTA_USER_PARTITION_LINUX_KERNEL) {
-            pEntry->ProgramStatus = (DtbRc == 0) ? TreeCrc : 0xFFFFFFFFU;
-        }
-        Rc = AfterTableWrite(Rc, VantaRTSL_NandWriteUserPartitionTable(NULL));
-    }
-
     if (PartID == VANTA_USER_PARTITION_SYS_SOFTWARE || PartID == VANTA_USER_PARTITION_LINUX_KERNEL) {
         VantaRTSL_NandErasePartition(1, VANTA_USER_PARTITION_LINUX_HIBERNATION_IMG);
     }
-    return (Rc < 0) ? Rc : DtbRc;
+    return (Rc < 0) ? Rc : Result.HookRc;
 }
 
 int VantaFwProg_FinishSysTable(void)
@@ -290,7 +240,7 @@ int VantaFwProg_ProgramDeviceTreeOnly(void)
     }
     bool NamesKernel = pEntry->ActualByteSize != 0U;
     UINT32 TreeCrc = 0xFFFFFFFFU;
-    return ProgramDeviceTree(pEntry, pConfig->ByteCount, pEntry->ActualByteSize, NamesKernel, NamesKernel, &TreeCrc);
+    return ProgramDeviceTree(pEntry, pEntry->ActualByteSize, NamesKernel, NamesKernel, &TreeCrc);
 }
 
 void VantaFlashFwProg_SetPloadInfo(void)

@@ -204,6 +204,9 @@ UINT32 VantaRTSL_NandRecreatedTables(void);
 int VantaRTSL_NandSysPtbIsUsable(const VANTA_SYS_PARTITION_TABLE_s* pSysPartTable);
 // 1 when the block is block 0, the user table's block or inside a partition of the DRAM tables.
 int VantaRTSL_NandBlkIsInPartition(UINT32 BlkAddr);
+// Blocks of ByteCount bytes on the controller's block size (a stored system table whose block
+// size differs is not used).
+UINT32 VantaRTSL_NandBlkCountOf(UINT32 ByteCount);
 void VantaRTSL_NandFillPartEntry(VANTA_PARTITION_ENTRY_s* pEntry, const VANTA_PARTITION_CONFIG_s* pConfig);
 // Places a filled entry (PartFlag 0: system, else user) at the first good block from *pCursor,
 // the layout's one placement rule: an empty user partition gets start 0 and 0 blocks, an FTL
@@ -217,6 +220,14 @@ int VantaRTSL_NandPlacePartition(int PartFlag, VANTA_PARTITION_ENTRY_s* pEntry, 
 // begins. The DRAM entry changes only when the partition fits, so no table write stores a span
 // that was not placed whole. The placement's result.
 int VantaRTSL_NandPlaceUserPartition(UINT32 PartID, UINT32 Cursor);
+// The block after user partition PartID's predecessor (the hypervisor's system entry for
+// SYS_SOFTWARE, else user entry PartID - 1), in 64-bit arithmetic: 0 with *pCursor set when a
+// good block follows it inside the device, else -1.
+int VantaRTSL_NandUserPartitionCursor(UINT32 PartID, UINT32* pCursor);
+// Erases block Blk and records the outcome in its mark: a block that fails is runtime bad, a
+// runtime-bad one that erases is good again. *pMarkChanged is set when the mark changed. The
+// erase's code; -1 for a factory-bad block, which is never erased.
+int VantaRTSL_NandEraseAndMark(UINT32 Blk, bool* pMarkChanged);
 // The image fields of an entry that holds no image: size 0, status and CRC 0xFFFFFFFF.
 void VantaRTSL_NandClearPartImage(VANTA_PARTITION_ENTRY_s* pEntry);
 int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID);
@@ -227,6 +238,10 @@ int VantaRTSL_NandReadPartition(int PartFlag, UINT32 PartID, UINT8* pDataBuf);
 int VantaRTSL_NandReadPartitionPartial(int PartFlag, UINT32 PartID, UINT32 StartPos, UINT32 Size,
                                        UINT8* pDataBuf);
 int VantaRTSL_NandIsBldMagicCodeSet(void);
+// The block that holds data block k (from 0) of a span: the k-th good block of StartBlk ..
+// StartBlk + NumBlk - 1 (never past the device), where the block writer puts it; -1 when the
+// span has fewer good blocks.
+int VantaRTSL_NandSpanDataBlock(UINT32 StartBlk, UINT32 NumBlk, UINT32 k);
 }
 
 #endif

@@ -24,50 +24,28 @@ UINT32 WritePtbFlag = 0;
 // anew (not on a device without tables): VANTA_NAND_TABLE_COPY_SYS and _USER bits.
 UINT32 PtbRecreated = 0;
 
-// Lays out user entries 1 .. from the cursor; 0 also when the device is full after a
-// partition (the later entries keep their fill bytes).
-int LayOutUserFromCursor(UINT32 Cursor)
+// Lays out the system entries 1 .. and then the user entries 1 .. from the cursor, or only the
+// user entries when FirstFlag is 1; 0 also when the device is full after a partition (the later
+// entries keep their fill bytes), -1 when a placement fails.
+int LayOutFromCursor(int FirstFlag, UINT32 Cursor)
 {
-    VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
-    UINT32 TotalNumBlk = _VantaRTSL_NandCtrl.TotalNumBlk;
-
-    if (Cursor >= TotalNumBlk) {
-        return 0;
-    }
-    for (UINT32 Id = 1; Id < VANTA_NUM_USER_PARTITION; Id++) {
-        VANTA_PARTITION_ENTRY_s* pEntry = &pUser->Entry[Id];
-        VantaRTSL_NandFillPartEntry(pEntry, &_VantaRTSL_NandCtrl.pUserPartConfig[Id]);
-        if (VantaRTSL_NandPlacePartition(1, pEntry, &Cursor) != 0) {
-            return -1;
-        }
-        if (Cursor >= TotalNumBlk) {
-            return 0;
+    for (int PartFlag = FirstFlag; PartFlag <= 1; PartFlag++) {
+        UINT32 Count = (PartFlag != 0) ? static_cast<UINT32>(VANTA_NUM_USER_PARTITION)
+                                       : static_cast<UINT32>(VANTA_NUM_SYS_PARTITION);
+        const VANTA_PARTITION_CONFIG_s* pConfig =
+            (PartFlag != 0) ? _VantaRTSL_NandCtrl.pUserPartConfig : _VantaRTSL_NandCtrl.pSysPartConfig;
+        for (UINT32 Id = 1; Id < Count; Id++) {
+            if (Cursor >= _VantaRTSL_NandCtrl.TotalNumBlk) {
+                return 0;
+            }
+            VANTA_PARTITION_ENTRY_s* pEntry = VantaRTSL_NandGetPartEntry(PartFlag, Id);
+            VantaRTSL_NandFillPartEntry(pEntry, &pConfig[Id]);
+            if (VantaRTSL_NandPlacePartition(PartFlag, pEntry, &Cursor) != 0) {
+                return -1;
+            }
         }
     }
     return 0;
-}
-
-// Lays out system entries 1 .. and then the user entries from the cursor; 0 also when the
-// device is full after a partition (the later entries keep their fill bytes).
-int LayOutFromCursor(UINT32 Cursor)
-{
-    VANTA_SYS_PARTITION_TABLE_s* pSys = _pVantaRTSL_NandSysPartTable;
-    UINT32 TotalNumBlk = _VantaRTSL_NandCtrl.TotalNumBlk;
-
-    if (Cursor >= TotalNumBlk) {
-        return 0;
-    }
-    for (UINT32 Id = 1; Id < VANTA_NUM_SYS_PARTITION; Id++) {
-        VANTA_PARTITION_ENTRY_s* pEntry = &pSys->Entry[Id];
-        VantaRTSL_NandFillPartEntry(pEntry, &_VantaRTSL_NandCtrl.pSysPartConfig[Id]);
-        if (VantaRTSL_NandPlacePartition(0, pEntry, &Cursor) != 0) {
-            return -1;
-        }
-        if (Cursor >= TotalNumBlk) {
-            return 0;
-        }
-    }
-    return LayOutUserFromCursor(Cursor);
 }
 
 // ---- What a table on flash must satisfy before it is used ------------------------------------
@@ -141,13 +119,13 @@ bool SysTableCrcIsValid(const VANTA_SYS_PARTITION_TABLE_s* pSys)
     return pSys->CRC32 == VantaUtility_Crc32(pSys, VANTA_NAND_SYS_PTB_CRC_SIZE);
 }
 
-// A system table that can be used: its CRC holds, the user table's block lies inside the
-// device, and its partitions lie inside the device, apart from each other, the bootstrap's
+// A system table that can be used: its CRC holds, it was laid out on the controller's block
+// size, the user table's block lies inside the device, and its partitions lie inside the device, apart from each other, the bootstrap's
 // block 0 and the user table's block.
 bool SysTableIsValid(const VANTA_SYS_PARTITION_TABLE_s* pSys)
 {
     UINT32 UserPtbBlk = pSys->BlkAddrUserPTB;
-    if (!SysTableCrcIsValid(pSys) || UserPtbBlk == 0U || UserPtbBlk >= _VantaRTSL_NandCtrl.TotalNumBlk) {
+    if (!SysTableCrcIsValid(pSys) || pSys->BlkByteSize != _VantaRTSL_NandCtrl.BlkByteSize || UserPtbBlk == 0U || UserPtbBlk >= _VantaRTSL_NandCtrl.TotalNumBlk) {
         return false;
     }
     const INT64 Reserved[] = {0, UserPtbBlk};
@@ -264,7 +242,7 @@ int RecreateUserTable(void)
     if (Cursor > _VantaRTSL_NandCtrl.TotalNumBlk) {
         Cursor = _VantaRTSL_NandCtrl.TotalNumBlk;
     }
-    Rval = FirstFailure(Rval, LayOutUserFromCursor(static_cast<UINT32>(Cursor)));
+    Rval = FirstFailure(Rval, LayOutFromCursor(1, static_cast<UINT32>(Cursor)));
     pUser->PtbMagic = VANTA_NAND_USER_PTB_MAGIC;
     if (Rval != 0 || WritePtbFlag == 0U) {
         return Rval;
@@ -452,7 +430,12 @@ void VantaRTSL_NandFillPartEntry(VANTA_PARTITION_ENTRY_s* pEntry, const VANTA_PA
     pEntry->Attribute = pConfig->Attribute;
     pEntry->ByteCount = pConfig->ByteCount;
     pEntry->ActualByteSize = 0;
-    pEntry->BlkCount = VantaCeilDivU32(pConfig->ByteCount, _VantaRTSL_NandCtrl.BlkByteSize);
+    pEntry->BlkCount = VantaRTSL_NandBlkCountOf(pConfig->ByteCount);
+}
+
+UINT32 VantaRTSL_NandBlkCountOf(UINT32 ByteCount)
+{
+    return VantaCeilDivU32(ByteCount, _VantaRTSL_NandCtrl.BlkByteSize);
 }
 
 int VantaRTSL_NandPlacePartition(int PartFlag, VANTA_PARTITION_ENTRY_s* pEntry, UINT32* pCursor)
@@ -538,7 +521,7 @@ int VantaRTSL_NandPlaceUserPartition(UINT32 PartID, UINT32 Cursor)
     VANTA_PARTITION_ENTRY_s Placed = *pEntry;
     Placed.ByteCount = pConfig->ByteCount;
     Placed.Attribute = pConfig->Attribute;
-    Placed.BlkCount = VantaCeilDivU32(pConfig->ByteCount, _pVantaRTSL_NandSysPartTable->BlkByteSize);
+    Placed.BlkCount = VantaRTSL_NandBlkCountOf(pConfig->ByteCount);
     int Rc = VantaRTSL_NandPlacePartition(1, &Placed, &Cursor);
     if (Rc != 0) {
         return Rc;
@@ -551,6 +534,42 @@ int VantaRTSL_NandPlaceUserPartition(UINT32 PartID, UINT32 Cursor)
     }
     *pEntry = Placed;
     return 0;
+}
+
+int VantaRTSL_NandUserPartitionCursor(UINT32 PartID, UINT32* pCursor)
+{
+    if (PartID < 1U || PartID >= VANTA_NUM_USER_PARTITION) {
+        return -1;
+    }
+    const VANTA_PARTITION_ENTRY_s* pPrev = (PartID == VANTA_USER_PARTITION_SYS_SOFTWARE)
+                                               ? VantaRTSL_NandGetPartEntry(0, VANTA_SYS_PARTITION_HYPERVISOR)
+                                               : VantaRTSL_NandGetPartEntry(1, PartID - 1U);
+    UINT64 After = static_cast<UINT64>(pPrev->StartBlkAddr) + pPrev->BlkCount;
+    if (After >= _VantaRTSL_NandCtrl.TotalNumBlk || VantaRTSL_NandFindGoodBlkForward(static_cast<UINT32>(After)) < 0) {
+        return -1;
+    }
+    *pCursor = static_cast<UINT32>(After);
+    return 0;
+}
+
+int VantaRTSL_NandEraseAndMark(UINT32 Blk, bool* pMarkChanged)
+{
+    int Mark = VantaRTSL_NandGetBlkMark(Blk);
+    if (Mark == VANTA_NAND_BLK_FACTORY_BAD) {
+        return -1;  // never erased: its factory mark would be lost
+    }
+    int Rc = VantaRTSL_NandEraseBlock(Blk);
+    int NewMark = Mark;
+    if (Rc != 0) {
+        NewMark = VANTA_NAND_BLK_RUNTIME_BAD;
+    } else if (Mark == VANTA_NAND_BLK_RUNTIME_BAD) {
+        NewMark = VANTA_NAND_BLK_GOOD;
+    }
+    if (NewMark != Mark) {
+        (void)VantaRTSL_NandSetBlkMark(Blk, NewMark);
+        *pMarkChanged = true;
+    }
+    return Rc;
 }
 
 void VantaRTSL_NandClearPartImage(VANTA_PARTITION_ENTRY_s* pEntry)
@@ -598,7 +617,7 @@ int VantaRTSL_NandCreatePTB(void)
     VantaRTSL_NandFillPartEntry(pBst, &pSysConfig[VANTA_SYS_PARTITION_BOOTSTRAP]);
     pBst->StartBlkAddr = 0;
 
-    int Rval = LayOutFromCursor(static_cast<UINT32>(UserPtbBlk) + 1U);
+    int Rval = LayOutFromCursor(0, static_cast<UINT32>(UserPtbBlk) + 1U);
     pUser->PtbMagic = VANTA_NAND_USER_PTB_MAGIC;
     return Rval;
 }
@@ -669,19 +688,11 @@ int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID)
         if (Blk < pEntry->StartBlkAddr || Blk >= _VantaRTSL_NandCtrl.TotalNumBlk) {
             break;
         }
-        int Mark = VantaRTSL_NandGetBlkMark(Blk);
-        if (Mark == VANTA_NAND_BLK_FACTORY_BAD) {
+        if (VantaRTSL_NandGetBlkMark(Blk) == VANTA_NAND_BLK_FACTORY_BAD) {
             continue;
         }
-        bool Erased = VantaRTSL_NandEraseBlock(Blk) == 0;
+        bool Erased = VantaRTSL_NandEraseAndMark(Blk, &MarkChanged) == 0;
         VendorErased = VendorErased || (Erased && PartFlag != 0 && Blk == _pVantaRTSL_NandSysPartTable->BlkAddrUserPTB);
-        if (Erased && Mark == VANTA_NAND_BLK_RUNTIME_BAD) {
-            (void)VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_GOOD);
-            MarkChanged = true;
-        } else if (!Erased && Mark == VANTA_NAND_BLK_GOOD) {
-            (void)VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_RUNTIME_BAD);
-            MarkChanged = true;
-        }
     }
     // The vendor data was erased on purpose: the table goes back into the block first, so that
     // no later write takes the vendor copies beside the bad block table for the lost pages,

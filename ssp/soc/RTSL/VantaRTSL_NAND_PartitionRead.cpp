@@ -7,21 +7,6 @@
 #include "VantaRTSL_NAND_BBM.h"
 #include "VantaRTSL_NAND_Partition.h"
 
-namespace {
-
-// First good block in [BlkAddr, EndBlk); -1 when the span has none left.
-int NextGoodBlkInSpan(UINT32 BlkAddr, UINT32 EndBlk)
-{
-    for (UINT32 Blk = BlkAddr; Blk < EndBlk; Blk++) {
-        if (VantaRTSL_NandGetBlkMark(Blk) == VANTA_NAND_BLK_GOOD) {
-            return static_cast<int>(Blk);
-        }
-    }
-    return -1;
-}
-
-}  // namespace
-
 VANTA_PARTITION_ENTRY_s* VantaRTSL_NandGetPartEntry(int PartFlag, UINT32 PartID)
 {
     if (PartFlag != 0) {
@@ -55,27 +40,22 @@ int VantaRTSL_NandReadPartitionPartial(int PartFlag, UINT32 PartID, UINT32 Start
     }
     const UINT32 PageSize = pDev->MainByteSize;
     const UINT32 BlkPages = pDev->BlockPageSize;
-    // Blocks beyond the device are never good, so the span can end at the device's end.
-    UINT64 SpanEnd = static_cast<UINT64>(pEntry->StartBlkAddr) + pEntry->BlkCount;
-    const UINT32 EndBlk = (SpanEnd < _VantaRTSL_NandCtrl.TotalNumBlk) ? static_cast<UINT32>(SpanEnd)
-                                                                       : _VantaRTSL_NandCtrl.TotalNumBlk;
     // Whole pages go straight to the destination, at most a work buffer's worth per call, since
     // the driver bounces unaligned destinations through it.
     UINT32 MaxRunPages = VANTA_FDMA_WORK_BUF_MAIN_SIZE / PageSize;
     UINT8* pBounce = _VantaRTSL_FioCtrl.pWorkBufMain;
 
-    // The data of StartPos lies in the k-th good block of the span.
     UINT32 DataPage = StartPos / PageSize;
     UINT32 Offset = StartPos % PageSize;
-    int Blk = NextGoodBlkInSpan(pEntry->StartBlkAddr, EndBlk);
-    for (UINT32 k = DataPage / BlkPages; k > 0U && Blk >= 0; k--) {
-        Blk = NextGoodBlkInSpan(static_cast<UINT32>(Blk) + 1U, EndBlk);
-    }
+    UINT32 DataBlk = DataPage / BlkPages;
+    int Blk = VantaRTSL_NandSpanDataBlock(pEntry->StartBlkAddr, pEntry->BlkCount, DataBlk);
     UINT32 Page = DataPage % BlkPages;
 
     while (Size > 0U) {
         if (Page == BlkPages) {
-            Blk = NextGoodBlkInSpan(static_cast<UINT32>(Blk) + 1U, EndBlk);
+            // The next data block: the next good block of the span.
+            UINT64 Left = static_cast<UINT64>(pEntry->StartBlkAddr) + pEntry->BlkCount - static_cast<UINT64>(Blk) - 1U;
+            Blk = VantaRTSL_NandSpanDataBlock(static_cast<UINT32>(Blk) + 1U, static_cast<UINT32>(Left), 0U);
             Page = 0;
         }
         if (Blk < 0) {
@@ -115,6 +95,22 @@ int VantaRTSL_NandReadPartitionPartial(int PartFlag, UINT32 PartID, UINT32 Start
         Page += Run;
     }
     return 0;
+}
+
+int VantaRTSL_NandSpanDataBlock(UINT32 StartBlk, UINT32 NumBlk, UINT32 k)
+{
+    // Blocks beyond the device are never good, so the span ends at the device's end.
+    UINT64 SpanEnd = static_cast<UINT64>(StartBlk) + NumBlk;
+    UINT64 EndBlk = (SpanEnd < _VantaRTSL_NandCtrl.TotalNumBlk) ? SpanEnd : _VantaRTSL_NandCtrl.TotalNumBlk;
+    for (UINT64 Blk = StartBlk; Blk < EndBlk; Blk++) {
+        if (VantaRTSL_NandGetBlkMark(static_cast<UINT32>(Blk)) == VANTA_NAND_BLK_GOOD) {
+            if (k == 0U) {
+                return static_cast<int>(Blk);
+            }
+            k--;
+        }
+    }
+    return -1;
 }
 
 int VantaRTSL_NandIsBldMagicCodeSet(void)

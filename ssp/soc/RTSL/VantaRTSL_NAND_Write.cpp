@@ -125,15 +125,12 @@ void WriteRangeBlock(UINT32 Blk, const UINT8* pData, UINT32 Size, UINT32* pOffse
         VantaRTSL_UartPrintf("initial bad block.<block %d>\r\n Try next block...\r\n", Blk);
         return;
     }
-    if (Mark == VANTA_NAND_BLK_RUNTIME_BAD) {
-        if (pWriter->ShowRuntimeBad != 0U) {
-            VantaRTSL_UartPrintf("runtime bad block <block %d>...\r\n", Blk);
-        }
-        (void)VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_GOOD);
+    if (Mark == VANTA_NAND_BLK_RUNTIME_BAD && pWriter->ShowRuntimeBad != 0U) {
+        VantaRTSL_UartPrintf("runtime bad block <block %d>...\r\n", Blk);
     }
-    if (VantaRTSL_NandEraseBlock(Blk) != 0) {
+    bool MarkChanged = false;
+    if (VantaRTSL_NandEraseAndMark(Blk, &MarkChanged) != 0) {
         VantaRTSL_UartPrintf("erase failed. <block %d> Try next block...\r\n", Blk);
-        (void)VantaRTSL_NandSetBlkMark(Blk, VANTA_NAND_BLK_RUNTIME_BAD);
         return;
     }
     if (*pDone) {
@@ -260,6 +257,62 @@ int VantaRTSL_NandWritePartImage(int PartFlag, UINT32 PartID, const UINT8* pData
     }
     const VANTA_PARTITION_ENTRY_s* pEntry = VantaRTSL_NandGetPartEntry(PartFlag, PartID);
     return VantaRTSL_NandWriteBlocks(pData, Size, pEntry->StartBlkAddr, pEntry->BlkCount, pWriter);
+}
+
+int VantaRTSL_NandAfterTableWrite(int Rc, int TableRc)
+{
+    return (TableRc != 0) ? ((TableRc < 0) ? TableRc : VANTA_RC_FAILED) : Rc;
+}
+
+VANTA_NAND_PROGRAM_RESULT_s VantaRTSL_NandProgramPartition(int PartFlag, UINT32 PartID, UINT32 Cursor,
+                                                           const VANTA_NAND_IMAGE_s* pImage,
+                                                           const VANTA_NAND_PROGRAM_s* pProgram)
+{
+    VANTA_NAND_PROGRAM_RESULT_s Result = {VANTA_RC_FAILED, 0, 0, 0U};
+    VANTA_PARTITION_ENTRY_s* pEntry = VantaRTSL_NandGetPartEntry(PartFlag, PartID);
+    if (pEntry == NULL) {
+        return Result;
+    }
+    const VANTA_PARTITION_CONFIG_s* pConfig =
+        (PartFlag != 0) ? &_VantaRTSL_NandCtrl.pUserPartConfig[PartID] : &_VantaRTSL_NandCtrl.pSysPartConfig[PartID];
+    bool Bootstrap = (PartFlag == 0 && PartID == VANTA_SYS_PARTITION_BOOTSTRAP);
+    if (PartFlag != 0) {
+        Result.ImageRc = VantaRTSL_NandPlaceUserPartition(PartID, Cursor);
+        if (Result.ImageRc != 0) {
+            return Result;
+        }
+    }
+    Result.Placed = 1U;
+    if (!Bootstrap) {
+        Result.ImageRc = VantaRTSL_NandWritePartImage(PartFlag, PartID, pImage->pBody, pImage->Len, pProgram->pWriter);
+    }
+    VANTA_PARTITION_ENTRY_s Named = *pEntry;
+    Named.ActualByteSize = pImage->Len;
+    if (pProgram->AttributeFromFlag != 0U) {
+        Named.Attribute.Data = pImage->Flag;
+    } else {
+        Named.Attribute = pConfig->Attribute;
+    }
+    Named.RamLoadAddr = pImage->MemAddr;
+    Named.ImageCRC32 = pImage->Crc32;
+    if (Bootstrap) {
+        Result.ImageRc =
+            VantaRTSL_NandProgramBootstrapImage(pImage->pBody, pImage->Len, &Named, pProgram->pWriter);
+        return Result;
+    }
+    if (pProgram->pBeforeNaming != NULL) {
+        Result.HookRc = pProgram->pBeforeNaming(&Named, Result.ImageRc, pProgram->pArg);
+    }
+    if (Result.ImageRc < 0) {
+        return Result;
+    }
+    *pEntry = Named;
+    if (PartFlag != 0) {
+        Result.TableRc = VantaRTSL_NandWriteUserPartitionTable(NULL);
+    } else if (pProgram->DeferSysTable == 0U) {
+        Result.TableRc = VantaRTSL_NandWriteSysPartitionTable(NULL);
+    }
+    return Result;
 }
 
 }  // extern "C"

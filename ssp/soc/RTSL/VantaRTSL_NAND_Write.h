@@ -1,6 +1,7 @@
 // Writing images into NAND partitions, shared by the programmer and the bootloader shell: the
-// skip-bad-block writer with read-back verification, the bootstrap writer, and the two table
-// steps that keep the tables on flash naming whole images only while a partition is rewritten.
+// skip-bad-block writer with read-back verification, the bootstrap writer, the two table steps
+// that keep the tables on flash naming whole images only while a partition is rewritten, and
+// the step that programs one partition with them.
 #ifndef VANTA_RTSL_NAND_WRITE_H
 #define VANTA_RTSL_NAND_WRITE_H
 
@@ -54,6 +55,51 @@ int VantaRTSL_NandRetirePartImage(int PartFlag, UINT32 PartID);
 // this gives 0 or more. The retirement's table write code, or the block writer's result.
 int VantaRTSL_NandWritePartImage(int PartFlag, UINT32 PartID, const UINT8* pData, UINT32 Size,
                                  const VANTA_NAND_WRITER_s* pWriter);
+}
+
+// One image for a partition: its body and the header words its entry keeps.
+typedef struct {
+    const UINT8* pBody;
+    UINT32 Len;
+    UINT32 MemAddr;
+    UINT32 Crc32;
+    UINT32 Flag;
+} VANTA_NAND_IMAGE_s;
+
+// What differs between the programs that program a partition.
+typedef struct {
+    const VANTA_NAND_WRITER_s* pWriter;
+    // Not 0: the entry's attribute is the image header's Flag word; else the configuration's.
+    UINT32 AttributeFromFlag;
+    // Not 0: a system partition's table write is left to the caller, who writes block 0 once
+    // for several images; the entry names the image in DRAM only.
+    UINT32 DeferSysTable;
+    // Called once the image's blocks are written (ImageRc their result), before the entry names
+    // the image: *pNamed is the entry as it is about to be stored and may be completed. Its
+    // result is ProgramPartition's HookRc. NULL: nothing to add.
+    int (*pBeforeNaming)(VANTA_PARTITION_ENTRY_s* pNamed, int ImageRc, void* pArg);
+    void* pArg;
+} VANTA_NAND_PROGRAM_s;
+
+typedef struct {
+    int ImageRc;  // the block writer's result (or the retirement's, the placement's)
+    int TableRc;  // the table write naming the image; 0 when none was due
+    int HookRc;   // pBeforeNaming's result; 0 when there is none
+    UINT32 Placed;  // not 0 once the partition was placed and its image written (or tried)
+} VANTA_NAND_PROGRAM_RESULT_s;
+
+extern "C" {
+// Programs one partition: the old image is retired, a user partition is placed at Cursor (the
+// block after its predecessor, VantaRTSL_NandUserPartitionCursor), the image is written, and
+// when that succeeded the entry names it (size, attribute, load address, CRC) and its table is
+// written. The bootstrap goes through the bootstrap writer, which names it in the same erase of
+// block 0. The caller has checked the image against the partition's size.
+// A result after the table write that names it: a failed table write makes it a failure.
+int VantaRTSL_NandAfterTableWrite(int Rc, int TableRc);
+
+VANTA_NAND_PROGRAM_RESULT_s VantaRTSL_NandProgramPartition(int PartFlag, UINT32 PartID, UINT32 Cursor,
+                                                           const VANTA_NAND_IMAGE_s* pImage,
+                                                           const VANTA_NAND_PROGRAM_s* pProgram);
 }
 
 #endif
