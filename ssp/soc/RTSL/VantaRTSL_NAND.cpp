@@ -264,3 +264,14 @@ int VantaRTSL_NandProgram(UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf, UINT
     VantaCSL_NandSetWriteProtect(1U);
     return Rval;
 }
+
+int VantaRTSL_NandBytesAreErased(const void* pBytes, UINT32 Size)
+{
+    const UINT8* p = static_cast<const UINT8*>(pBytes);
+    for (UINT32 i = 0; i < Size; i++) {
+        if (p[i] != 0xffU) {
+            return 0;
+        }
+    }
+    return 1;
+}

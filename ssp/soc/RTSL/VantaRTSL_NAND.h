@@ -107,6 +107,32 @@ typedef union {
 } VANTA_NAND_STATUS_u;
 static_assert(sizeof(VANTA_NAND_STATUS_u) == 4, "four status bytes");
 
+// What follows the table pages in a bad block table copy's block (what the layer above keeps
+// there). pPages has room for it; it is read before the block is erased and programmed after
+// its table pages.
+typedef struct {
+    UINT8* pPages;
+    UINT32 HasVendor;
+    UINT32 HasTables;
+} VANTA_NAND_COPY_TAIL_s;
+
+// What the bad block table needs from the layer that records its copies (the partition tables):
+// which blocks that layer keeps, where the copies are recorded and what a copy's block carries
+// beside the table. The bad block table calls nothing above it by name, only these hooks.
+typedef struct {
+    // 1 when the block belongs to the layer above (a table block or a partition): no copy goes there.
+    int (*pBlkIsReserved)(UINT32 BlkAddr);
+    // The blocks recorded for the primary and the mirror copy (negative: no such copy).
+    void (*pGetCopyBlks)(INT32* pPrimary, INT32* pMirror);
+    void (*pSetCopyBlks)(INT32 Primary, INT32 Mirror);
+    // Records the signature words of the two copies.
+    void (*pSetCopySignatures)(UINT32 Primary, UINT32 Mirror);
+    void (*pReadCopyTail)(VANTA_NAND_COPY_TAIL_s* pTail);
+    int (*pProgramCopyTail)(UINT32 BlkAddr, VANTA_NAND_COPY_TAIL_s* pTail);
+    // The copies moved from the blocks recorded: the record of them is written to flash.
+    int (*pCopiesMoved)(void);
+} VANTA_NAND_BBT_CLIENT_s;
+
 // The driver's state; zero (pNandDevInfo NULL) until configured.
 typedef struct {
     const VANTA_NAND_DEV_INFO_s* pNandDevInfo;
@@ -126,6 +152,7 @@ typedef struct {
     UINT8 BbtVersionOffset;
     UINT8 BbtVersion;                // kept by the bad block table code
     UINT32 NandCtrlRegVal;           // controller control word reloaded before reads and programs
+    const VANTA_NAND_BBT_CLIENT_s* pBbtClient;  // set by the partition layer; NULL: no table calls
 } VANTA_RTSL_NAND_CTRL_s;
 
 extern "C" {
@@ -147,6 +174,9 @@ int VantaRTSL_NandProgram(UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf, UINT
 int VantaRTSL_NandReadStart(UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf, UINT8* pSpareBuf);
 int VantaRTSL_NandProgramStart(UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf, UINT8* pSpareBuf);
 int VantaRTSL_NandCheckDeviceStatus(UINT32 NumPage);
+
+// 1 when all Size bytes read as erased flash (0xFF), else 0.
+int VantaRTSL_NandBytesAreErased(const void* pBytes, UINT32 Size);
 
 // Optional board hook: the device record for an ID (MakerID in bits 0-7 .. IdByte4 in 24-31),
 // or NULL to keep the configured one. Absent unless a board links it.

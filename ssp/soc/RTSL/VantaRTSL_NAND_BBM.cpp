@@ -1,18 +1,24 @@
 // NAND bad block table: marks, good-block searches, creation from the factory marks, and the
-// load and rewrite of the two stored copies.
+// load and rewrite of the two stored copies. Where the copies are recorded, which blocks the
+// layer above keeps and what a copy's block carries beside the table come through the client
+// hooks of the control record; nothing above is called by name.
 #include "VantaRTSL_NAND_BBM.h"
 
 #include <string.h>
 
 #include "VantaRTSL_FIO.h"
 #include "VantaRTSL_NAND.h"
-#include "VantaRTSL_NAND_Partition.h"
 
 namespace {
 
 // How many good blocks from the device end down are searched for a stored copy: the copies
 // start in the last two good blocks and move down one free block each time theirs wears out.
 constexpr UINT32 kCopySearchGoodBlks = 32U;
+
+const VANTA_NAND_BBT_CLIENT_s* Client(void)
+{
+    return _VantaRTSL_NandCtrl.pBbtClient;
+}
 
 bool BlkInTable(UINT32 BlkAddr)
 {
@@ -37,12 +43,15 @@ UINT32 CopySpareBytes(void)
     return static_cast<UINT32>(_VantaRTSL_NandCtrl.BbtPageCount) * _VantaRTSL_NandCtrl.pNandDevInfo->SpareByteSize;
 }
 
-bool CopyFitsWorkBuffers(void)
+// The table's copies can be read and written: a device is configured, a client records the
+// copies, and one copy fits the work buffers.
+bool CopiesUsable(void)
 {
-    return CopyMainBytes() <= VANTA_FDMA_WORK_BUF_MAIN_SIZE && CopySpareBytes() <= VANTA_FDMA_WORK_BUF_SPARE_SIZE;
+    return _VantaRTSL_NandCtrl.pNandDevInfo != NULL && Client() != NULL &&
+           CopyMainBytes() <= VANTA_FDMA_WORK_BUF_MAIN_SIZE && CopySpareBytes() <= VANTA_FDMA_WORK_BUF_SPARE_SIZE;
 }
 
-// A copy address from the user table; block 0 holds the bootstrap, so it never holds a copy.
+// A recorded copy address; block 0 holds the bootstrap, so it never holds a copy.
 bool IsCopyBlk(int BlkAddr)
 {
     return BlkAddr >= 1 && static_cast<UINT32>(BlkAddr) < _VantaRTSL_NandCtrl.TotalNumBlk;
@@ -94,10 +103,9 @@ int ReadCopyVersion(UINT32 BlkAddr, bool Primary, UINT8* pVersion)
 }
 
 // Programs the DRAM table into the copy's block, with the copy's signature and the version in
-// every page's spare area, and reads it back. What follows the table pages (the vendor copy and
-// the last-good copy of the partition tables) is read before the erase, since this block may
-// hold the only readable copy of it. The pages are built in the work buffers, so nothing beyond
-// the table's bytes is read.
+// every page's spare area, and reads it back. What the client keeps behind the table pages is
+// read before the erase, since this block may hold the only readable copy of it. The pages are
+// built in the work buffers, so nothing beyond the table's bytes is read.
 int WriteCopy(UINT32 BlkAddr, UINT32 Signature, UINT32 Version)
 {
     const VANTA_NAND_DEV_INFO_s* pDev = _VantaRTSL_NandCtrl.pNandDevInfo;
@@ -107,7 +115,7 @@ int WriteCopy(UINT32 BlkAddr, UINT32 Signature, UINT32 Version)
     UINT32 TableBytes = (MainBytes < VANTA_NAND_BBT_BYTE_SIZE) ? MainBytes : VANTA_NAND_BBT_BYTE_SIZE;
     VANTA_NAND_COPY_TAIL_s Tail;
     Tail.pPages = pMain + MainBytes;
-    VantaRTSL_NandReadCopyTail(&Tail);
+    Client()->pReadCopyTail(&Tail);
 
     memset(pSpare, 0xff, CopySpareBytes());
     for (UINT32 Page = 0; Page < _VantaRTSL_NandCtrl.BbtPageCount; Page++) {
@@ -125,7 +133,7 @@ int WriteCopy(UINT32 BlkAddr, UINT32 Signature, UINT32 Version)
     if (Rval != 0) {
         return Rval;
     }
-    Rval = VantaRTSL_NandProgramCopyTail(BlkAddr, &Tail);
+    Rval = Client()->pProgramCopyTail(BlkAddr, &Tail);
     if (Rval != 0) {
         return Rval;
     }
@@ -142,12 +150,12 @@ int WriteCopy(UINT32 BlkAddr, UINT32 Signature, UINT32 Version)
 }
 
 // The highest good block at or below From that may take a copy: not block 0, not the other
-// copy's block, not a block of a partition or of the user table. -1 when there is none.
+// copy's block, not a block the layer above keeps. -1 when there is none.
 int FindCopyBlkBackward(UINT32 From, int Other)
 {
     for (int Blk = VantaRTSL_NandFindGoodBlkBackward(From); Blk > 0;
          Blk = VantaRTSL_NandFindGoodBlkBackward(static_cast<UINT32>(Blk) - 1U)) {
-        if (Blk != Other && VantaRTSL_NandBlkIsInPartition(static_cast<UINT32>(Blk)) == 0) {
+        if (Blk != Other && Client()->pBlkIsReserved(static_cast<UINT32>(Blk)) == 0) {
             return Blk;
         }
     }
@@ -201,12 +209,11 @@ bool PrimaryGoesFirst(int Primary, int Mirror)
 // that it carries the mark of the second's old block too.
 int WriteCopies(UINT32 Version, int* pPrimary, int* pMirror, bool* pMoved)
 {
-    const VANTA_SYS_PARTITION_TABLE_s* pSys = _pVantaRTSL_NandSysPartTable;
     bool PrimaryFirst = PrimaryGoesFirst(*pPrimary, *pMirror);
     int* pFirst = PrimaryFirst ? pPrimary : pMirror;
     int* pSecond = PrimaryFirst ? pMirror : pPrimary;
-    UINT32 FirstSignature = PrimaryFirst ? pSys->NAND_SignaturePrimaryBBT : pSys->NAND_SignatureMirrorBBT;
-    UINT32 SecondSignature = PrimaryFirst ? pSys->NAND_SignatureMirrorBBT : pSys->NAND_SignaturePrimaryBBT;
+    UINT32 FirstSignature = CopySignature(PrimaryFirst);
+    UINT32 SecondSignature = CopySignature(!PrimaryFirst);
     bool FirstMoved = false;
     bool SecondMoved = false;
     if (IsCopyBlk(*pFirst)) {
@@ -304,18 +311,15 @@ void TakeReadCopy(void)
 // Where a new pair of copies goes: the last block that may take a copy, and the one below it.
 void PlaceCopies(void)
 {
-    VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
     UINT32 Total = _VantaRTSL_NandCtrl.TotalNumBlk;
     int Primary = (Total == 0U) ? -1 : FindCopyBlkBackward(Total - 1U, -1);
-    pUser->NAND_BlkAddrPrimaryBBT = Primary;
-    pUser->NAND_BlkAddrMirrorBBT = (Primary > 0) ? FindCopyBlkBackward(static_cast<UINT32>(Primary) - 1U, Primary) : -1;
+    int Mirror = (Primary > 0) ? FindCopyBlkBackward(static_cast<UINT32>(Primary) - 1U, Primary) : -1;
+    Client()->pSetCopyBlks(Primary, Mirror);
 }
 
 void SetCopySignatures(void)
 {
-    VANTA_SYS_PARTITION_TABLE_s* pSys = _pVantaRTSL_NandSysPartTable;
-    pSys->NAND_SignaturePrimaryBBT = VANTA_NAND_BBT_SIGNATURE_PRIMARY;
-    pSys->NAND_SignatureMirrorBBT = VANTA_NAND_BBT_SIGNATURE_MIRROR;
+    Client()->pSetCopySignatures(VANTA_NAND_BBT_SIGNATURE_PRIMARY, VANTA_NAND_BBT_SIGNATURE_MIRROR);
 }
 
 }  // namespace
@@ -375,7 +379,7 @@ int VantaRTSL_NandFindMarkBlkForward(UINT32 StartBlkAddr, UINT32 BlkMark)
 int VantaRTSL_NandCreateBBT(void)
 {
     const VANTA_NAND_DEV_INFO_s* pDev = _VantaRTSL_NandCtrl.pNandDevInfo;
-    if (pDev == NULL || !CopyFitsWorkBuffers()) {
+    if (!CopiesUsable()) {
         return -1;
     }
     UINT8* pSpare = _VantaRTSL_FioCtrl.pWorkBufSpare;
@@ -410,7 +414,7 @@ int VantaRTSL_NandCreateBBT(void)
 
 int VantaRTSL_NandRecoverBBT(void)
 {
-    if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL || !CopyFitsWorkBuffers() || _VantaRTSL_NandCtrl.TotalNumBlk == 0U) {
+    if (!CopiesUsable() || _VantaRTSL_NandCtrl.TotalNumBlk == 0U) {
         return -1;
     }
     // Whatever DRAM holds says nothing yet: every block is searched as if it were good.
@@ -423,21 +427,22 @@ int VantaRTSL_NandRecoverBBT(void)
     TakeReadCopy();
     // The copy found keeps its role; the other one gets the next block below it that may take
     // a copy, where the next update writes it.
-    VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
     int Other = FindCopyBlkBackward(static_cast<UINT32>(Blk) - 1U, Blk);
-    pUser->NAND_BlkAddrPrimaryBBT = Primary ? Blk : Other;
-    pUser->NAND_BlkAddrMirrorBBT = Primary ? Other : Blk;
+    Client()->pSetCopyBlks(Primary ? Blk : Other, Primary ? Other : Blk);
     SetCopySignatures();
     return 0;
 }
 
 int VantaRTSL_NandLoadBBT(UINT32 BlkAddr)
 {
-    if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL || !CopyFitsWorkBuffers()) {
+    if (!CopiesUsable()) {
         return -1;
     }
     // An erased or foreign block is not a table: the signature must be the one of this copy.
-    bool Primary = static_cast<INT32>(BlkAddr) == _pVantaRTSL_NandUserPartTable->NAND_BlkAddrPrimaryBBT;
+    INT32 PrimaryBlk;
+    INT32 MirrorBlk;
+    Client()->pGetCopyBlks(&PrimaryBlk, &MirrorBlk);
+    bool Primary = static_cast<INT32>(BlkAddr) == PrimaryBlk;
     int Rval = ReadCopy(BlkAddr, Primary);
     if (Rval != 0) {
         return Rval;
@@ -448,12 +453,14 @@ int VantaRTSL_NandLoadBBT(UINT32 BlkAddr)
 
 int VantaRTSL_NandLoadNewestBBT(void)
 {
-    if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL || !CopyFitsWorkBuffers()) {
+    if (!CopiesUsable()) {
         return -1;
     }
-    const VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
-    UINT32 Primary = static_cast<UINT32>(pUser->NAND_BlkAddrPrimaryBBT);
-    UINT32 Mirror = static_cast<UINT32>(pUser->NAND_BlkAddrMirrorBBT);
+    INT32 PrimaryBlk;
+    INT32 MirrorBlk;
+    Client()->pGetCopyBlks(&PrimaryBlk, &MirrorBlk);
+    UINT32 Primary = static_cast<UINT32>(PrimaryBlk);
+    UINT32 Mirror = static_cast<UINT32>(MirrorBlk);
     UINT8 PrimaryVersion = 0;
     UINT8 MirrorVersion = 0;
     int PrimaryRval = ReadCopyVersion(Primary, true, &PrimaryVersion);
@@ -467,12 +474,13 @@ int VantaRTSL_NandLoadNewestBBT(void)
 
 int VantaRTSL_NandReadBBTVersion(void)
 {
-    if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL || !CopyFitsWorkBuffers()) {
+    if (!CopiesUsable()) {
         return -1;
     }
-    const VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
-    if (ReadCopy(static_cast<UINT32>(pUser->NAND_BlkAddrPrimaryBBT), true) != 0 &&
-        ReadCopy(static_cast<UINT32>(pUser->NAND_BlkAddrMirrorBBT), false) != 0) {
+    INT32 Primary;
+    INT32 Mirror;
+    Client()->pGetCopyBlks(&Primary, &Mirror);
+    if (ReadCopy(static_cast<UINT32>(Primary), true) != 0 && ReadCopy(static_cast<UINT32>(Mirror), false) != 0) {
         return -1;
     }
     return _VantaRTSL_FioCtrl.pWorkBufSpare[_VantaRTSL_NandCtrl.BbtVersionOffset];
@@ -480,33 +488,33 @@ int VantaRTSL_NandReadBBTVersion(void)
 
 int VantaRTSL_NandWriteBBTCopies(UINT32 Version)
 {
-    if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL || !CopyFitsWorkBuffers()) {
+    if (!CopiesUsable()) {
         return -1;
     }
-    VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
-    int Primary = pUser->NAND_BlkAddrPrimaryBBT;
-    int Mirror = pUser->NAND_BlkAddrMirrorBBT;
+    INT32 Primary;
+    INT32 Mirror;
+    Client()->pGetCopyBlks(&Primary, &Mirror);
     bool Moved = false;
     int Rval = WriteCopies(Version, &Primary, &Mirror, &Moved);
-    pUser->NAND_BlkAddrPrimaryBBT = Primary;
-    pUser->NAND_BlkAddrMirrorBBT = Mirror;
+    Client()->pSetCopyBlks(Primary, Mirror);
     return Rval;
 }
 
 int VantaRTSL_NandUpdateBBT(UINT32 Version, int BlkAddrPrimary, int BlkAddrMirror)
 {
-    if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL || !CopyFitsWorkBuffers()) {
+    if (!CopiesUsable()) {
         return -1;
     }
-    VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
-    bool Recorded = BlkAddrPrimary == pUser->NAND_BlkAddrPrimaryBBT && BlkAddrMirror == pUser->NAND_BlkAddrMirrorBBT;
+    INT32 RecordedPrimary;
+    INT32 RecordedMirror;
+    Client()->pGetCopyBlks(&RecordedPrimary, &RecordedMirror);
+    bool Recorded = BlkAddrPrimary == RecordedPrimary && BlkAddrMirror == RecordedMirror;
     bool Moved = false;
     int Rval = WriteCopies(Version, &BlkAddrPrimary, &BlkAddrMirror, &Moved);
     if (Moved && Recorded) {
-        // The user table names the copies: it follows them to their new blocks.
-        pUser->NAND_BlkAddrPrimaryBBT = BlkAddrPrimary;
-        pUser->NAND_BlkAddrMirrorBBT = BlkAddrMirror;
-        int TableRval = VantaRTSL_NandWriteUserPartitionTable(NULL);
+        // The record of the copies follows them to their new blocks.
+        Client()->pSetCopyBlks(BlkAddrPrimary, BlkAddrMirror);
+        int TableRval = Client()->pCopiesMoved();
         if (Rval == 0) {
             Rval = TableRval;
         }

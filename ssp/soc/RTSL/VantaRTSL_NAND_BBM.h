@@ -38,30 +38,33 @@ int VantaRTSL_NandFindGoodBlkBackward(UINT32 BlkAddr);
 // First block at or above StartBlkAddr whose mark equals BlkMark; -1 when none.
 int VantaRTSL_NandFindMarkBlkForward(UINT32 StartBlkAddr, UINT32 BlkMark);
 
+// Every function below that reads or writes a stored copy returns -1 while no client is
+// attached to the control record (VANTA_NAND_BBT_CLIENT_s): the client records where the copies
+// are, keeps its own blocks free of them and carries what follows the table pages.
 // Builds the table from the factory marks, with the runtime marks and the version of a stored
 // copy still found among the last good blocks, and writes both copies to the last good blocks
-// that no partition uses.
+// that the client does not keep; the client records them and their signatures.
 int VantaRTSL_NandCreateBBT(void);
-// With no user table to name the copies: loads the table from a stored copy found among the
-// last good blocks and names it (and a block for the other copy) in the DRAM user table;
-// creates the table when no copy is found.
+// With no record of the copies: loads the table from a stored copy found among the last good
+// blocks and records it (and a block for the other copy) with the client; creates the table
+// when no copy is found.
 int VantaRTSL_NandRecoverBBT(void);
-// The version stored with the copies that the DRAM user table names; -1 when neither reads.
+// The version stored with the recorded copies; -1 when neither reads.
 int VantaRTSL_NandReadBBTVersion(void);
-// Rewrites the copies that the DRAM user table names; a copy whose block fails moves to the
-// next free good block below it and the DRAM user table follows it (it is not written).
+// Rewrites the recorded copies; a copy whose block fails moves to the next free good block
+// below it and the record follows it (the client is not asked to write it).
 int VantaRTSL_NandWriteBBTCopies(UINT32 Version);
-// Loads the table from the newer of the two copies that the DRAM user table names (by their
-// version; of equal ones the primary); 0, or the primary's read code when neither reads.
+// Loads the table from the newer of the two recorded copies (by their version; of equal ones
+// the primary); 0, or the primary's read code when neither reads.
 int VantaRTSL_NandLoadNewestBBT(void);
-// Loads the table from the copy in block BlkAddr (primary or mirror, as the user table names it).
+// Loads the table from the copy in block BlkAddr (primary or mirror, as the record names it).
 int VantaRTSL_NandLoadBBT(UINT32 BlkAddr);
 // Rewrites the copies one after the other: first the one that does not hold a whole table (else
 // the older, else the mirror), and the other only once the first is written and read back, so
 // that one whole copy is on flash at every moment. An address outside [1, TotalNumBlk) means
-// that copy does not exist. A
-// copy whose block fails moves to the next free good block below it; when the copies are
-// those the user table names, the user table records the move and is written.
+// that copy does not exist. A copy whose block fails moves to the next free good block below
+// it; when the copies are the recorded ones, the record follows the move and the client writes
+// it (pCopiesMoved).
 int VantaRTSL_NandUpdateBBT(UINT32 Version, int BlkAddrPrimary, int BlkAddrMirror);
 }
 

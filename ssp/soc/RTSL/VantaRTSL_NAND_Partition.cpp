@@ -357,13 +357,43 @@ int VantaRTSL_NandProgramUserTablePages(void)
     return ProgramUserTable(_pVantaRTSL_NandUserPartTable, BlkAddr * pDev->BlockPageSize);
 }
 
-int VantaRTSL_NandBytesAreErased(const void* pBytes, UINT32 Size)
+namespace {
+
+void GetBbtCopyBlks(INT32* pPrimary, INT32* pMirror)
 {
-    const UINT8* p = static_cast<const UINT8*>(pBytes);
-    for (UINT32 i = 0; i < Size; i++) {
-        if (p[i] != 0xffU) {
-            return 0;
-        }
-    }
-    return 1;
+    const VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+    *pPrimary = pUser->NAND_BlkAddrPrimaryBBT;
+    *pMirror = pUser->NAND_BlkAddrMirrorBBT;
+}
+
+void SetBbtCopyBlks(INT32 Primary, INT32 Mirror)
+{
+    VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
+    pUser->NAND_BlkAddrPrimaryBBT = Primary;
+    pUser->NAND_BlkAddrMirrorBBT = Mirror;
+}
+
+void SetBbtCopySignatures(UINT32 Primary, UINT32 Mirror)
+{
+    VANTA_SYS_PARTITION_TABLE_s* pSys = _pVantaRTSL_NandSysPartTable;
+    pSys->NAND_SignaturePrimaryBBT = Primary;
+    pSys->NAND_SignatureMirrorBBT = Mirror;
+}
+
+int WriteUserTableAfterBbtMove(void)
+{
+    return VantaRTSL_NandWriteUserPartitionTable(NULL);
+}
+
+constexpr VANTA_NAND_BBT_CLIENT_s kBbtClient = {
+    VantaRTSL_NandBlkIsInPartition, GetBbtCopyBlks,          SetBbtCopyBlks,
+    SetBbtCopySignatures,          VantaRTSL_NandReadCopyTail, VantaRTSL_NandProgramCopyTail,
+    WriteUserTableAfterBbtMove,
+};
+
+}  // namespace
+
+void VantaRTSL_NandAttachBbtClient(void)
+{
+    _VantaRTSL_NandCtrl.pBbtClient = &kBbtClient;
 }

@@ -140,9 +140,6 @@ int VantaRTSL_NandProgramSysTablePages(VANTA_SYS_PARTITION_TABLE_s* pSysPartTabl
 int VantaRTSL_NandReadUserPartitionTable(VANTA_USER_PARTITION_TABLE_s* pUserPartTable);
 int VantaRTSL_NandWriteUserPartitionTable(VANTA_USER_PARTITION_TABLE_s* pUserPartTable);
 
-// 1 when all Size bytes read as erased flash (0xFF), else 0.
-int VantaRTSL_NandBytesAreErased(const void* pBytes, UINT32 Size);
-
 // Vendor data (the pages after the user table in its block). A checked copy of it follows the
 // table pages of each bad block table copy. Reads the vendor pages from the best copy on flash
 // into pBuf, which has room for one page more: 0 when they hold data, 1 when they are erased
@@ -153,12 +150,7 @@ int VantaRTSL_NandReadVendorData(UINT8* pBuf);
 int VantaRTSL_NandProgramVendorCopy(UINT32 BlkAddr, UINT8* pBuf);
 // What follows the table pages in a bad block table copy's block: the vendor copy and the
 // newest slot of the table copy. pPages has room for the vendor pages, their check page and a
-// slot; it is read before the block is erased and programmed after its table pages.
-typedef struct {
-    UINT8* pPages;
-    UINT32 HasVendor;
-    UINT32 HasTables;
-} VANTA_NAND_COPY_TAIL_s;
+// slot.
 void VantaRTSL_NandReadCopyTail(VANTA_NAND_COPY_TAIL_s* pTail);
 int VantaRTSL_NandProgramCopyTail(UINT32 BlkAddr, VANTA_NAND_COPY_TAIL_s* pTail);
 
@@ -186,6 +178,13 @@ UINT32 VantaRTSL_NandTableCopyPages(void);
 // Programs the DRAM user table, with a fresh CRC32, into the table pages of its erased block:
 // an intact table beside erased vendor pages says that they were erased on purpose.
 int VantaRTSL_NandProgramUserTablePages(void);
+
+// Hands the bad block table the partition layer's hooks (VANTA_NAND_BBT_CLIENT_s): blocks of
+// the tables and partitions take no copy, the user table records the copies and the system
+// table their signatures, and a copy's block carries the vendor copy and the table copy. The
+// write-flag setting and the load-or-create step do it, so every program and the shell have
+// it before they reach the bad block table.
+void VantaRTSL_NandAttachBbtClient(void);
 
 // Layout, load-or-create and erase. A non-zero write flag makes the load-or-create step
 // write freshly created partition tables to flash.

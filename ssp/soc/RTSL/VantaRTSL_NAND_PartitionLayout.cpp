@@ -581,6 +581,7 @@ void VantaRTSL_NandClearPartImage(VANTA_PARTITION_ENTRY_s* pEntry)
 
 void VantaRTSL_NandSetWritePtbFlag(UINT32 Flag)
 {
+    VantaRTSL_NandAttachBbtClient();
     WritePtbFlag = Flag;
 }
 
@@ -627,6 +628,7 @@ int VantaRTSL_NandInitPtbBbt(void)
     VANTA_SYS_PARTITION_TABLE_s* pSys = _pVantaRTSL_NandSysPartTable;
     VANTA_USER_PARTITION_TABLE_s* pUser = _pVantaRTSL_NandUserPartTable;
 
+    VantaRTSL_NandAttachBbtClient();
     PtbRecreated = 0;
     int SysRval = VantaRTSL_NandReadSysPartitionTable(NULL);
     bool SysOk = SysRval == 0 && SysTableIsValid(pSys);
