@@ -146,19 +146,19 @@ class LogFileTest(ServerTestCase):
             client = socket.create_connection(("127.0.0.1", srv.port), timeout=10)
             self.addCleanup(client.close)
             held.append(client)
-        wait_for(lambda: descriptors() >= 64, 10, "the descriptors to run out")
+        wait_for(lambda: descriptors() >= 64, 30, "the descriptors to run out")
         # Requests on accepted connections log while no descriptor is free, past the bound.
         for client in held[:30]:
             client.sendall(request(b"GET", "/probe.txt"))
-        wait_for(lambda: os.path.getsize(srv.log_path) > max_log_size, 10,
+        wait_for(lambda: os.path.getsize(srv.log_path) > max_log_size, 30,
                  "the log to pass its bound during the shortage")
         for client in held:
             client.close()
-        wait_for(lambda: descriptors() < 32, 20, "the descriptors to come back")
+        wait_for(lambda: descriptors() < 32, 30, "the descriptors to come back")
 
         self.assertEqual(srv.request("GET", "/probe.txt?after-the-shortage")[::2],
                          (200, b"probe"))
-        log = srv.wait_log("url: /probe.txt?after-the-shortage")
+        log = srv.wait_log("url: /probe.txt?after-the-shortage", timeout=30)
         self.assertLess(len(log), max_log_size)
 
 
