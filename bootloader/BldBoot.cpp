@@ -8,12 +8,12 @@
 #include "BldHandOff.h"
 #include "BldPower.h"
 #include "BldRamLayout.h"
+#include "VantaFlashFwProg_LoadRange.h"
 #include "VantaPort.h"
 #include "VantaRTSL_MMU.h"
 #include "VantaRTSL_NAND.h"
 #include "VantaRTSL_NAND_Partition.h"
 #include "VantaRTSL_UART.h"
-#include "VantaFlashFwProg_LoadRange.h"
 #include "VantaUtility.h"
 
 volatile UINT32 BldLoadedRegions;
@@ -149,8 +149,8 @@ bool LoadRangesOverlap(void)
     if (FlashFwProg_CheckLoadSet(&Set, &First, &Second) == 0) {
         return false;
     }
-    VantaRTSL_UartPrintf("\r\n# Load range of %s [0x%08x, +0x%x) overlaps %s [0x%08x, +0x%x)\r\n#\r\n",
-                         First.pName, First.Start, First.Size, Second.pName, Second.Start, Second.Size);
+    VantaRTSL_UartPrintf("\r\n# Load range of %s [0x%08x, +0x%x) overlaps %s [0x%08x, +0x%x)\r\n#\r\n", First.pName,
+                         First.Start, First.Size, Second.pName, Second.Start, Second.Size);
     if (First.Group == VANTA_LOAD_GROUP_ATF || Second.Group == VANTA_LOAD_GROUP_ATF) {
         VantaRTSL_UartPrintf("\r\n# ATF image is not found\r\n#\r\n");
     } else {
@@ -166,7 +166,8 @@ int BldLoadPartition(int PartFlag, UINT32 PartID)
     VANTA_PARTITION_ENTRY_s* pEntry = VantaRTSL_NandGetPartEntry(PartFlag, PartID);
     // Address 0 is the NULL destination that the reader refuses: an ATF there is not loaded
     // (the image is entered directly), so the load-range rule leaves it out.
-    if (IsEmpty(pEntry) || pEntry->RamLoadAddr == 0U || BldIsDramRange(pEntry->RamLoadAddr, pEntry->ActualByteSize) == 0) {
+    if (IsEmpty(pEntry) || pEntry->RamLoadAddr == 0U ||
+        BldIsDramRange(pEntry->RamLoadAddr, pEntry->ActualByteSize) == 0) {
         return -1;
     }
     UINT8* pDest = VantaAddr<UINT8>(pEntry->RamLoadAddr);
@@ -219,7 +220,8 @@ void BldBootKernel(void)
             BldLoadedRegions |= BLD_LOADED_FW_UPDATER;
         } else if (LoadRtosRegions() != 0 || VerifyRtosImage(pImage) != 0) {
             // Bytes that do not match the entry are not accepted.
-            BldLoadedRegions &= ~(BLD_LOADED_RTOS_RO0 | BLD_LOADED_RTOS_RW0 | BLD_LOADED_RTOS_STUB | BLD_LOADED_RTOS_DSP);
+            BldLoadedRegions &=
+                ~(BLD_LOADED_RTOS_RO0 | BLD_LOADED_RTOS_RW0 | BLD_LOADED_RTOS_STUB | BLD_LOADED_RTOS_DSP);
             VantaRTSL_UartPrintf("\r\n# Partially load kernel failed.\r\n#\r\n");
             VantaRTSL_UartPrintf("\r\n# Kernel image is not found\r\n#\r\n");
             return;

@@ -61,8 +61,9 @@ int CheckImage(UINT8* pImage, int PartID, const VANTA_PARTITION_CONFIG_s* pConfi
         VantaRTSL_UartPrintf("\rImage at 0x%08x does not fit in DRAM\r\n", Addr);
         return VANTA_RC_TOO_LONG;
     }
-    UINT32 Region = (pConfig->ByteCount > 0xFFFFFFFFU - VANTA_IMG_HEADER_SIZE) ? 0xFFFFFFFFU
-                                                                               : pConfig->ByteCount + VANTA_IMG_HEADER_SIZE;
+    UINT32 Region = (pConfig->ByteCount > 0xFFFFFFFFU - VANTA_IMG_HEADER_SIZE)
+                        ? 0xFFFFFFFFU
+                        : pConfig->ByteCount + VANTA_IMG_HEADER_SIZE;
     const char* pName = (pConfig->pPartitionName != NULL) ? pConfig->pPartitionName : "";
     int Rc = FlashFwProg_ValidateImgInRegionCr(pImage, Region, UserPart ? 1 : 0, static_cast<UINT32>(PartID), pName,
                                                UserPart ? 0 : 1);

@@ -3,8 +3,8 @@
 #ifndef BLD_FW_PROG_H
 #define BLD_FW_PROG_H
 
-#include "VantaType.h"
 #include "VantaFlashFwProg_Image.h"
+#include "VantaType.h"
 
 extern "C" {
 // 0 when the tables are usable; otherwise creates and writes the bad block and partition tables.

@@ -2,11 +2,11 @@
 // it: ATF finds the image address in the scratchpad, the image needs nothing.
 #include "BldHandOff.h"
 
+#include "VantaCSL_Scratchpad.h"
 #include "VantaPort.h"
 #include "VantaRTSL_Cache.h"
 #include "VantaRTSL_MMU.h"
 #include "VantaRTSL_UART.h"
-#include "VantaCSL_Scratchpad.h"
 
 UINT64 BldKernelEntryAddr;
 volatile UINT32 BldCoreReleaseFlag = 0xDEADBEAFU;

@@ -2,8 +2,8 @@
 #ifndef BLD_PART_TABLES_H
 #define BLD_PART_TABLES_H
 
-#include "VantaType.h"
 #include "VantaRTSL_NAND_Partition.h"
+#include "VantaType.h"
 
 #define BLD_SYS_PTB_SIZE 596U
 #define BLD_SYS_PTB_CRC_SIZE 592U

@@ -14,9 +14,7 @@ bool SuspendRequested(void)
     return Status.Bits.UserDefined == kSuspendRequest;
 }
 
-void NoPreHook(void)
-{
-}
+void NoPreHook(void) {}
 
 }  // namespace
 

@@ -8,12 +8,12 @@
 #include "VantaType.h"
 
 #define BLD_IMAGE_BASE VANTA_BLD_MEM_BASE
-#define BLD_PAGE_TABLE_ADDR 0x10060000U      // 0x10060000 - 0x10864fff
-#define BLD_STACK_BASE 0x10870000U           // four 8 KiB stacks, core 0 on top
+#define BLD_PAGE_TABLE_ADDR 0x10060000U  // 0x10060000 - 0x10864fff
+#define BLD_STACK_BASE 0x10870000U       // four 8 KiB stacks, core 0 on top
 #define BLD_STACK_SIZE 0x2000U
 #define BLD_SHELL_LINE_BUF_ADDR 0x10878000U  // 1 KiB
 #define BLD_SHELL_LINE_BUF_SIZE 1024U
-#define BLD_PROG_CHK_BUF_ADDR 0x10878400U    // 2 KiB read-back page
+#define BLD_PROG_CHK_BUF_ADDR 0x10878400U  // 2 KiB read-back page
 #define BLD_PROG_CHK_BUF_SIZE 2048U
 #define BLD_UART_PRINT_BUF_ADDR 0x10878c00U  // 512 bytes
 #define BLD_UART_PRINT_BUF_SIZE 512U

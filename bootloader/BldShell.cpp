@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "BldBoot.h"
+#include "BldPower.h"
 #include "BldRamLayout.h"
 #include "BldShellCommands.h"
 #include "VantaCSL_RCT.h"
@@ -12,7 +13,6 @@
 #include "VantaPort.h"
 #include "VantaRTSL_CPU.h"
 #include "VantaRTSL_Cache.h"
-#include "BldPower.h"
 #include "VantaRTSL_RCT.h"
 #include "VantaRTSL_UART.h"
 

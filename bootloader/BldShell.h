@@ -2,8 +2,8 @@
 #ifndef BLD_SHELL_H
 #define BLD_SHELL_H
 
-#include "VantaType.h"
 #include "VantaRTSL_NAND_Partition.h"
+#include "VantaType.h"
 
 extern "C" {
 // Partition words of the shell, indexed by partition id.

@@ -199,8 +199,9 @@ void BldCmdHelp(void)
     } else if (Is(pWord, "erase")) {
         VantaRTSL_UartPrintf("%s", kEraseUsage);
     } else {
-        VantaRTSL_UartPrintf("Usage: help [command]\r\nGet help on [command], or a list of supported commands if a "
-                             "command is omitted.\r\n");
+        VantaRTSL_UartPrintf(
+            "Usage: help [command]\r\nGet help on [command], or a list of supported commands if a "
+            "command is omitted.\r\n");
         VantaRTSL_UartPrintf("The following commands are supported:\r\n");
         VantaRTSL_UartPrintf("\thelp\r\n\tboot\r\n\tshow\r\n\terase\r\n\treadl\r\n\twritel\r\n\tfwprog\r\n");
     }

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-Buffer::Buffer(BufferPool* pool)
-    : pool_(pool), data_(new char[pool->buffer_size()]), length_(0) {}
+Buffer::Buffer(BufferPool* pool) : pool_(pool), data_(new char[pool->buffer_size()]), length_(0) {}
 
 Buffer::~Buffer() { delete[] data_; }
 

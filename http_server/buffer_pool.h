@@ -69,6 +69,6 @@ class BufferPool {
 
   uint32_t buffer_size_;
   uint32_t count_;
-  std::vector<Buffer*> free_;               // not lent; a stack
+  std::vector<Buffer*> free_;                 // not lent; a stack
   std::vector<std::unique_ptr<Buffer>> all_;  // every Buffer, lent or not
 };

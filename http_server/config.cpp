@@ -42,8 +42,8 @@ Config::Config(const std::string& path) {
   max_connections_ = to_int32(reader.GetInteger(kSection, "max_connections", 20));
   max_speed_ = to_int32(reader.GetInteger(kSection, "max_speed", 4194304));
   max_packet_len_ = to_int32(reader.GetInteger(kSection, "max_packet_len", 16384));
-  max_packet_count_ = to_int32(reader.GetInteger(
-      kSection, "max_packet_count", to_int32(4LL * max_connections_)));
+  max_packet_count_ =
+      to_int32(reader.GetInteger(kSection, "max_packet_count", to_int32(4LL * max_connections_)));
   logpath_ = reader.Get(kSection, "logpath", "");
   loglevel_ = to_int32(reader.GetInteger(kSection, "loglevel", 8));
   max_log_size_ = to_int32(reader.GetInteger(kSection, "max_log_size", 102400));

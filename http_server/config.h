@@ -23,8 +23,8 @@ class Config {
   // True when every value is usable; otherwise prints the first failing check's message.
   bool validate() const;
 
-  std::string root_dir;       // "root": served directory, one trailing separator removed
-  uint16_t bind_port = 0;     // "bind_port": listening TCP port
+  std::string root_dir;           // "root": served directory, one trailing separator removed
+  uint16_t bind_port = 0;         // "bind_port": listening TCP port
   int32_t max_connections_ = 0;   // "max_connections": most sessions at once
   int32_t max_speed_ = 0;         // "max_speed": send-rate limit in bytes per second
   int32_t max_packet_len_ = 0;    // "max_packet_len": size of every pooled buffer

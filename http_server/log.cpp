@@ -2,13 +2,13 @@
 
 #include <charconv>
 #include <cstdio>
-#include <type_traits>
 #include <memory>
+#include <type_traits>
 
 #include "log_file.h"
 
 const char* const kLogLevelNames[9] = {
-    "LOG_UNKNOWN", "LOG_DEFAULT", "LOG_VERBOSE", "LOG_DEBUG", "LOG_INFO",
+    "LOG_UNKNOWN", "LOG_DEFAULT", "LOG_VERBOSE", "LOG_DEBUG",  "LOG_INFO",
     "LOG_WARN",    "LOG_ERROR",   "LOG_FATAL",   "LOG_SILENT",
 };
 
@@ -69,10 +69,9 @@ void LogLine::append_number(T value) {
   if (mode_ == kFinished) return;
   char scratch[32];
   const std::to_chars_result end =
-      mode_ == kHex
-          ? std::to_chars(scratch, scratch + sizeof scratch,
-                          static_cast<std::make_unsigned_t<T>>(value), 16)
-          : std::to_chars(scratch, scratch + sizeof scratch, value);
+      mode_ == kHex ? std::to_chars(scratch, scratch + sizeof scratch,
+                                    static_cast<std::make_unsigned_t<T>>(value), 16)
+                    : std::to_chars(scratch, scratch + sizeof scratch, value);
   text_.append(scratch, end.ptr);
 }
 

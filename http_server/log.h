@@ -91,16 +91,16 @@ void log_call(int level, const char* file, const char* function, int line,
 
 // Logs the message pieces at a level with the place of the call. The line is not even built
 // when the level is below the threshold.
-#define LOG(level, ...)                                                         \
-  do {                                                                          \
-    if (g_log_level <= (level))                                                 \
-      log_call((level), VANTA_LOG_UNIT, __func__, __LINE__, __VA_ARGS__);       \
+#define LOG(level, ...)                                                   \
+  do {                                                                    \
+    if (g_log_level <= (level))                                           \
+      log_call((level), VANTA_LOG_UNIT, __func__, __LINE__, __VA_ARGS__); \
   } while (0)
 
 // As LOG, with the function field given: for a step that several handlers share and that
 // logs in the name of the handler it serves.
-#define LOG_AS(level, function, ...)                                            \
-  do {                                                                          \
-    if (g_log_level <= (level))                                                 \
-      log_call((level), VANTA_LOG_UNIT, (function), __LINE__, __VA_ARGS__);     \
+#define LOG_AS(level, function, ...)                                        \
+  do {                                                                      \
+    if (g_log_level <= (level))                                             \
+      log_call((level), VANTA_LOG_UNIT, (function), __LINE__, __VA_ARGS__); \
   } while (0)

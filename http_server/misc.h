@@ -5,7 +5,9 @@
 #include <string>
 
 // The ASCII lower case of c; any other byte as it is.
-inline char lower_case(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char lower_case(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // True when every character of prefix equals the character of text at the same place, both
 // lower-cased (ASCII); false when text ends first. Both are NUL-terminated; an empty prefix

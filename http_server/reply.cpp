@@ -46,9 +46,8 @@ BufferHolder Reply::build_response(const char* status_line, const char* type, co
   BufferHolder buffer = take_buffer(pool_, __func__);
   if (!buffer) return buffer;
   const bool built =
-      header_only
-          ? build_response_header(*buffer, status_line, type, std::strlen(body), extra_line)
-          : ::build_response(*buffer, status_line, type, body, extra_line);
+      header_only ? build_response_header(*buffer, status_line, type, std::strlen(body), extra_line)
+                  : ::build_response(*buffer, status_line, type, body, extra_line);
   if (!built) {
     LOG(LOG_WARN, "buffer full, impossible");
     buffer.reset();
@@ -66,8 +65,7 @@ BufferHolder Reply::build_get_file_response_header(const FileAnswer& answer) {
   return buffer;
 }
 
-Piece Reply::page(const char* status_line, const char* page, bool head,
-                  const char* extra_line) {
+Piece Reply::page(const char* status_line, const char* page, bool head, const char* extra_line) {
   return last(build_response(status_line, content_type::text_html, page, extra_line, head));
 }
 
@@ -179,8 +177,8 @@ ssize_t Reply::fread_log(void* destination, size_t size, size_t count, off_t off
   // Called once per Buffer: the line is formatted only when it will be written.
   if (g_log_level > level) return n;
   char message[128];
-  std::snprintf(message, sizeof message, "fread(%zu,%zu), return %zu, time(ms): %zu", size,
-                count, items, static_cast<size_t>(elapsed_ms));
+  std::snprintf(message, sizeof message, "fread(%zu,%zu), return %zu, time(ms): %zu", size, count,
+                items, static_cast<size_t>(elapsed_ms));
   LOG(level, message);
   return n;
 }

@@ -19,10 +19,10 @@
 
 // What the request handler knows of a file answer.
 struct FileAnswer {
-  uint32_t size = 0;               // the file's size in bytes
-  std::vector<ByteRange> ranges;   // accepted and normalised; empty for the whole file
-  const char* type = "*/*";        // content type of the file
-  bool through_buffer = false;     // read into the Buffer even for the whole file or one range
+  uint32_t size = 0;              // the file's size in bytes
+  std::vector<ByteRange> ranges;  // accepted and normalised; empty for the whole file
+  const char* type = "*/*";       // content type of the file
+  bool through_buffer = false;    // read into the Buffer even for the whole file or one range
 };
 
 // What the connection writes next: the Buffer's bytes, then count bytes of the descriptor
@@ -101,8 +101,8 @@ class Reply {
   bool throttled_;
   FileDescriptor file_;
   FileAnswer answer_;
-  off_t offset_ = 0;        // the next file byte of the current range
-  uint32_t left_ = 0;       // bytes of the current range not yet handed out
-  size_t next_part_ = 0;    // several ranges: the part whose header comes next
-  bool ended_ = false;      // several ranges: the closing boundary is out
+  off_t offset_ = 0;      // the next file byte of the current range
+  uint32_t left_ = 0;     // bytes of the current range not yet handed out
+  size_t next_part_ = 0;  // several ranges: the part whose header comes next
+  bool ended_ = false;    // several ranges: the closing boundary is out
 };

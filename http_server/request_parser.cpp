@@ -190,9 +190,9 @@ struct RequestParser::State {
   Parser parser;
   http_parser& record = parser.record();
   ParserCallbacks callbacks;
-  const char* end = nullptr;        // end of the bytes of the current call
-  bool extra_header = false;        // a name beyond kMaxHeaders is being received
-  StringSpan folded;                // a folded value line being received
+  const char* end = nullptr;  // end of the bytes of the current call
+  bool extra_header = false;  // a name beyond kMaxHeaders is being received
+  StringSpan folded;          // a folded value line being received
   ParseError header_block_error = ParseError::none;
 };
 

@@ -43,9 +43,9 @@ struct ParseRequestResult {
   HeaderSpan headers[kMaxHeaders];
   uint32_t header_count = 0;
   bool headers_complete = false;
-  StringSpan url;    // the request target exactly as received
-  StringSpan path;   // path component of url; empty when the target has none
-  StringSpan query;  // query component of url without the "?"; empty when absent
+  StringSpan url;                 // the request target exactly as received
+  StringSpan path;                // path component of url; empty when the target has none
+  StringSpan query;               // query component of url without the "?"; empty when absent
   bool last_was_value = false;    // the latest header callback delivered a value
   bool message_begun = false;     // http-parser reported the start of a message
   bool message_complete = false;  // the end of the first message was reached

@@ -132,9 +132,9 @@ template <class Sink>
 bool build_multipart_part_header(Sink& out, const char* type, const ByteRange& range,
                                  uint32_t file_size) {
   return out.append("\r\n--") && out.append(kMultipartBoundary) && out.append("\r\n") &&
-         append_content_type(out, type) && out.append("Content-Range: ") &&
-         out.append("bytes ") && out.append(part_range_text(range, file_size).text) &&
-         out.append("\r\n") && out.append("\r\n");
+         append_content_type(out, type) && out.append("Content-Range: ") && out.append("bytes ") &&
+         out.append(part_range_text(range, file_size).text) && out.append("\r\n") &&
+         out.append("\r\n");
 }
 
 // The closing boundary behind the last part.

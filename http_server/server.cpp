@@ -141,8 +141,7 @@ void Server::admit(int socket, const sockaddr_in& peer) {
 }
 
 bool Server::check_accept(const Session&) const {
-  return static_cast<uint32_t>(sessions_.size()) <
-         static_cast<uint32_t>(config_->max_connections_);
+  return static_cast<uint32_t>(sessions_.size()) < static_cast<uint32_t>(config_->max_connections_);
 }
 
 void Server::accept_again_later() {

@@ -167,8 +167,8 @@ void Session::close_connection() {
 
 void Session::drain() {
   while (drain_left_ > 0) {
-    const ssize_t n = ::recv(fd_, g_drain_scratch,
-                             std::min<size_t>(sizeof g_drain_scratch, drain_left_), 0);
+    const ssize_t n =
+        ::recv(fd_, g_drain_scratch, std::min<size_t>(sizeof g_drain_scratch, drain_left_), 0);
     if (n > 0) {
       drain_left_ -= static_cast<uint32_t>(n);
       continue;
@@ -233,8 +233,7 @@ void Session::read_request() {
 // that does not has emptied the socket.
 void Session::do_read(BufferHolder buffer) {
   while (!closed_) {
-    const ssize_t n =
-        ::recv(fd_, buffer->data_ + buffer->length_, buffer->free_space(), 0);
+    const ssize_t n = ::recv(fd_, buffer->data_ + buffer->length_, buffer->free_space(), 0);
     if (n > 0) {
       buffer->length_ += static_cast<uint32_t>(n);
       if (handle_request(buffer, false)) wait_readable(std::move(buffer));
@@ -324,8 +323,7 @@ bool Session::handle_request(BufferHolder& buffer, bool eof) {
 }
 
 bool Session::parse_request(const Buffer& buffer, bool eof) {
-  const http::ParseError error =
-      parser_.parse(buffer.data_, buffer.length_, buffer.is_full(), eof);
+  const http::ParseError error = parser_.parse(buffer.data_, buffer.length_, buffer.is_full(), eof);
   if (error == http::ParseError::none) return true;
   if (error == http::ParseError::too_many_headers) {
     // The line of the header callback, followed by the parser's error for that callback.

@@ -126,19 +126,19 @@ class Session : public std::enable_shared_from_this<Session> {
   bool local_connection_ = false;  // peer and local address are both loopback
   std::deque<SendTick> send_ticks_;
   int32_t max_speed_;
-  Reply reply_;              // the answer: its header block, its file and its ranges
-  RequestHandler handler_;   // turns the request into the answer's first piece
-  ParseRequestResult request_;   // the request parsed so far; spans into its Buffer
-  http::RequestParser parser_;   // parses each received byte once
+  Reply reply_;                 // the answer: its header block, its file and its ranges
+  RequestHandler handler_;      // turns the request into the answer's first piece
+  ParseRequestResult request_;  // the request parsed so far; spans into its Buffer
+  http::RequestParser parser_;  // parses each received byte once
 
-  sockaddr_in peer_{};               // the peer's address, from the accept
-  int64_t start_ns_ = 0;             // steady clock at start
-  bool dispatched_ = false;          // the request is complete and being answered
-  bool deadline_armed_ = false;      // a wait on read_timer_ is pending
-  int64_t peer_wait_since_ns_ = 0;   // since when a write waits for the peer; 0 when none
-  bool linger_ = false;              // close_connection drains before closing: input waits
-  uint32_t drain_left_ = 0;          // bytes the drain still reads
-  bool draining_ = false;            // closed, but the socket is open for the drain
+  sockaddr_in peer_{};              // the peer's address, from the accept
+  int64_t start_ns_ = 0;            // steady clock at start
+  bool dispatched_ = false;         // the request is complete and being answered
+  bool deadline_armed_ = false;     // a wait on read_timer_ is pending
+  int64_t peer_wait_since_ns_ = 0;  // since when a write waits for the peer; 0 when none
+  bool linger_ = false;             // close_connection drains before closing: input waits
+  uint32_t drain_left_ = 0;         // bytes the drain still reads
+  bool draining_ = false;           // closed, but the socket is open for the drain
 
   // The answer in progress: the piece being written, and how much of it is written.
   Piece piece_{Piece::Kind::fail, BufferHolder()};

@@ -5,8 +5,7 @@
 #include "log.h"
 #include "misc.h"
 
-Worker::Worker(const std::string& config_path)
-    : config_(std::make_unique<Config>(config_path)) {
+Worker::Worker(const std::string& config_path) : config_(std::make_unique<Config>(config_path)) {
   start_log(config_->loglevel_, config_->max_log_size_, config_->logpath_);
   server_ = std::make_unique<Server>(config_.get());
 }

@@ -43,9 +43,8 @@ namespace {
 const char* const kSysRegNames[] = {VANTA_SYSREG_LIST(VANTA_SYSREG_NAME)};
 #undef VANTA_SYSREG_NAME
 static_assert(sizeof(kSysRegNames) / sizeof(kSysRegNames[0]) == VANTA_NUM_SYSREG, "a name for each register");
-const char* const kCacheOpNames[] = {"DC_ISW",    "DC_CSW",      "DC_CISW",     "DC_IVAC",
-                                     "DC_CVAC",   "DC_CIVAC",    "IC_IALLU",    "TLBI_ALLE1",
-                                     "TLBI_ALLE2", "TLBI_ALLE3", "TLBI_VMALLE1"};
+const char* const kCacheOpNames[] = {"DC_ISW",   "DC_CSW",     "DC_CISW",    "DC_IVAC",    "DC_CVAC",     "DC_CIVAC",
+                                     "IC_IALLU", "TLBI_ALLE1", "TLBI_ALLE2", "TLBI_ALLE3", "TLBI_VMALLE1"};
 static_assert(sizeof(kCacheOpNames) / sizeof(kCacheOpNames[0]) == VANTA_NUM_CACHE_OP, "a name for each operation");
 const char* const kBarrierNames[] = {"DSB_SY", "DMB_SY", "ISB"};
 static_assert(sizeof(kBarrierNames) / sizeof(kBarrierNames[0]) == VANTA_NUM_BARRIER, "a name for each barrier");
@@ -57,9 +56,18 @@ std::string op_name(const CpuOp& op)
     const char* const* names = nullptr;
     uint32_t count = 0;
     switch (op.kind) {
-    case CpuOp::SysRegWrite: names = kSysRegNames; count = VANTA_NUM_SYSREG; break;
-    case CpuOp::Cache: names = kCacheOpNames; count = VANTA_NUM_CACHE_OP; break;
-    case CpuOp::Barrier: names = kBarrierNames; count = VANTA_NUM_BARRIER; break;
+    case CpuOp::SysRegWrite:
+        names = kSysRegNames;
+        count = VANTA_NUM_SYSREG;
+        break;
+    case CpuOp::Cache:
+        names = kCacheOpNames;
+        count = VANTA_NUM_CACHE_OP;
+        break;
+    case CpuOp::Barrier:
+        names = kBarrierNames;
+        count = VANTA_NUM_BARRIER;
+        break;
     default: return "-";
     }
     if (op.what < count) {

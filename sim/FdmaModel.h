@@ -13,8 +13,8 @@ constexpr uint32_t kBase = 0xe0012000u;
 // Channel 0 as the firmware set it up (main and spare register sets).
 struct Channel {
     bool armed = false;
-    bool to_memory = false;     // WriteMem: flash FIFO to memory
-    bool from_memory = false;   // ReadMem: memory to flash FIFO
+    bool to_memory = false;    // WriteMem: flash FIFO to memory
+    bool from_memory = false;  // ReadMem: memory to flash FIFO
     uint32_t main_bytes = 0;
     uint32_t main_src = 0;
     uint32_t main_dest = 0;

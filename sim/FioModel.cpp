@@ -48,9 +48,9 @@ constexpr uint32_t kEccDetected = 1u << 31;
 constexpr uint32_t kNandCtrlWriteProtect = 1u << 9;
 constexpr uint32_t kNandCtrlAddr33_32Shift = 28;
 
-constexpr uint32_t kStatusFailed = 0x01;       // LastCmdFailed
-constexpr uint32_t kStatusReady = 0x60;        // ArrayOpReady, Ready
-constexpr uint32_t kStatusNotProtected = 0x80; // NotWriteProtect
+constexpr uint32_t kStatusFailed = 0x01;        // LastCmdFailed
+constexpr uint32_t kStatusReady = 0x60;         // ArrayOpReady, Ready
+constexpr uint32_t kStatusNotProtected = 0x80;  // NotWriteProtect
 
 enum : uint32_t { kCmdReset = 2, kCmdBlockErase = 9, kCmdReadId = 10, kCmdReadStatus = 12 };
 
@@ -93,9 +93,7 @@ private:
     {
         switch (code) {
         case kCmdReset:
-        case kCmdReadStatus:
-            finish(false);
-            return;
+        case kCmdReadStatus: finish(false); return;
         case kCmdReadId: {
             const uint8_t* id = nand::array::id();
             set(kNandId, (uint32_t{id[0]} << 24) | (uint32_t{id[1]} << 16) | (uint32_t{id[2]} << 8) | id[3]);
@@ -103,16 +101,12 @@ private:
             finish(false);
             return;
         }
-        case kCmdBlockErase:
-            erase(addr);
-            return;
+        case kCmdBlockErase: erase(addr); return;
         case 1:
         case 7:
         case 14:
-        case 15:
-            refuse("NAND command %u through Cmd is not modelled", code);
-        default:
-            return;  // the no-operation codes
+        case 15: refuse("NAND command %u through Cmd is not modelled", code);
+        default: return;  // the no-operation codes
         }
     }
 
@@ -121,7 +115,8 @@ private:
         if (write_protected()) {
             refuse("block erase at 0x%x while write protection is on", addr);
         }
-        if ((get(kNandCtrl) >> kNandCtrlAddr33_32Shift & 3u) != 0 || addr / nand::kMainBytes / nand::kPagesPerBlock >= nand::kBlocks) {
+        if ((get(kNandCtrl) >> kNandCtrlAddr33_32Shift & 3u) != 0 ||
+            addr / nand::kMainBytes / nand::kPagesPerBlock >= nand::kBlocks) {
             refuse("block erase at 0x%x is beyond the device", addr);
         }
         finish(!nand::array::erase(addr / nand::kMainBytes / nand::kPagesPerBlock));
@@ -142,10 +137,12 @@ private:
         }
         uint32_t pages = ch.main_bytes / nand::kMainBytes;
         if (pages == 0 || ch.main_bytes % nand::kMainBytes != 0 || ch.spare_bytes != pages * nand::kSpareBytes) {
-            refuse("flash DMA of 0x%x main and 0x%x spare bytes is not a run of whole pages", ch.main_bytes, ch.spare_bytes);
+            refuse("flash DMA of 0x%x main and 0x%x spare bytes is not a run of whole pages", ch.main_bytes,
+                   ch.spare_bytes);
         }
         if (total != ch.main_bytes + ch.spare_bytes) {
-            refuse("flash I/O DMA of 0x%x bytes does not match the flash DMA's 0x%x", total, ch.main_bytes + ch.spare_bytes);
+            refuse("flash I/O DMA of 0x%x bytes does not match the flash DMA's 0x%x", total,
+                   ch.main_bytes + ch.spare_bytes);
         }
         if (flash_addr % nand::kMainBytes != 0) {
             refuse("flash I/O DMA address 0x%x is not the start of a page", flash_addr);
@@ -180,7 +177,8 @@ private:
         for (uint32_t i = 0; i < pages; i++) {
             bool uncorrectable = false;
             bool blank = false;
-            nand::array::read(first + i, main + i * nand::kMainBytes, spare + i * nand::kSpareBytes, &uncorrectable, &blank);
+            nand::array::read(first + i, main + i * nand::kMainBytes, spare + i * nand::kSpareBytes, &uncorrectable,
+                              &blank);
             // An erased page has no valid ECC bytes: only the blank-page skip keeps it clean.
             if (ecc_on && (uncorrectable || (blank && !skip_blank))) {
                 nand::array::count_ecc_error();

@@ -28,7 +28,7 @@ constexpr uint8_t kDefaultId[5] = {0x9a, 0xf1, 0x80, 0x15, 0x42};
 
 struct Storage {
     uint8_t* base = nullptr;
-    int fd = -1;                                  // the dump, or -1 in memory
+    int fd = -1;                                                     // the dump, or -1 in memory
     std::vector<uint8_t> filled = std::vector<uint8_t>(kBlocks, 0);  // in memory: block holds data
 };
 

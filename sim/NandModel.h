@@ -35,10 +35,10 @@ void use_memory();
 bool sync_dump();
 
 // ---- Direct access for test set-up and checks (no counting, no faults, no device time) ------
-void read_raw(uint32_t page, uint8_t* main, uint8_t* spare);        // either may be null
+void read_raw(uint32_t page, uint8_t* main, uint8_t* spare);                 // either may be null
 void program_raw(uint32_t page, const uint8_t* main, const uint8_t* spare);  // clears bits only
 void erase_raw(uint32_t block);
-bool page_blank(uint32_t page);   // every main and spare byte 0xFF
+bool page_blank(uint32_t page);  // every main and spare byte 0xFF
 // A factory-bad block: a 0x00 byte at spare offset 0 of its first page (second_page: of its
 // second page instead), as the chip maker leaves it.
 void mark_factory_bad(uint32_t block, bool second_page = false);
@@ -71,10 +71,10 @@ void set_id(const uint8_t id[5]);
 
 // ---- Counters and device time (cleared by sim::reset() and reset_counters()) -----------------
 struct Timing {
-    uint64_t read_page_ns = 25000;       // array to page register
-    uint64_t program_page_ns = 200000;   // page register to array
+    uint64_t read_page_ns = 25000;      // array to page register
+    uint64_t program_page_ns = 200000;  // page register to array
     uint64_t erase_block_ns = 2000000;
-    uint64_t bus_byte_ns = 25;           // one byte over the 8-bit bus (40 MB/s)
+    uint64_t bus_byte_ns = 25;  // one byte over the 8-bit bus (40 MB/s)
 };
 struct Counters {
     uint64_t page_reads = 0;
@@ -82,9 +82,9 @@ struct Counters {
     uint64_t block_erases = 0;
     uint64_t failed_programs = 0;
     uint64_t failed_erases = 0;
-    uint64_t ecc_errors = 0;        // pages read with an uncorrectable error reported
-    uint64_t bus_bytes = 0;         // main and spare bytes moved over the bus
-    uint64_t device_ns = 0;         // busy time of the device and its bus under Timing
+    uint64_t ecc_errors = 0;  // pages read with an uncorrectable error reported
+    uint64_t bus_bytes = 0;   // main and spare bytes moved over the bus
+    uint64_t device_ns = 0;   // busy time of the device and its bus under Timing
 };
 void set_timing(const Timing& timing);
 const Counters& counters();

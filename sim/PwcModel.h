@@ -42,8 +42,8 @@ void set_status(uint32_t value);
 // suspend-to-RAM before the reset. Same timing as set_status.
 void set_suspend_request(bool on);
 
-uint32_t status();      // committed (PwcStatusRead)
-unsigned commits();     // commit pulses since power-on
+uint32_t status();   // committed (PwcStatusRead)
+unsigned commits();  // commit pulses since power-on
 
 }  // namespace pwc
 }  // namespace sim

@@ -34,8 +34,8 @@ uint32_t strap();
 // start from them; without them every PLL register reads 0 (the reference passed through).
 void apply_bootstrap_clocks();
 
-uint32_t get(uint32_t offset);               // stored value, no hooks
-void set(uint32_t offset, uint32_t value);   // store without hooks (model set-up)
+uint32_t get(uint32_t offset);              // stored value, no hooks
+void set(uint32_t offset, uint32_t value);  // store without hooks (model set-up)
 
 }  // namespace rct
 }  // namespace sim

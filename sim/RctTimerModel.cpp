@@ -67,7 +67,9 @@ const bool g_registered = [] {
             }
             return (stored & ~kCtrlMask) | g_counter[i].ctrl;
         });
-        rct::on_write(kCtrlOffset[i], [i](uint32_t, uint32_t, uint32_t value) { set_ctrl(g_counter[i], value); });
+        rct::on_write(kCtrlOffset[i], [i](uint32_t, uint32_t, uint32_t value) {
+            set_ctrl(g_counter[i], value);
+        });
     }
     return true;
 }();

@@ -47,25 +47,18 @@ public:
     void write32(uint32_t offset, uint32_t value) override
     {
         switch (offset) {
-        case kMiscCtrl1:
-            write_misc_ctrl1(value);
-            break;
-        case kIrqStatus:
-            set(offset, get(offset) & ~value);
-            break;
-        case kPresentState:
-            break;  // read only
+        case kMiscCtrl1: write_misc_ctrl1(value); break;
+        case kIrqStatus: set(offset, get(offset) & ~value); break;
+        case kPresentState: break;  // read only
         case kTransferCtrl:
             if ((present_state() & kCmdLineInUse) != 0) {
                 model_error("SD command issued while the command line is busy");
             }
             RegisterFile::write32(offset, value);
-            commands_.push_back(Command{get(kCmdArgument), value, get(kBlkCtrl), get(kAdmaAddr), get(kMiscCtrl0),
-                                        get(kMiscCtrl1)});
+            commands_.push_back(
+                Command{get(kCmdArgument), value, get(kBlkCtrl), get(kAdmaAddr), get(kMiscCtrl0), get(kMiscCtrl1)});
             break;
-        default:
-            RegisterFile::write32(offset, value);
-            break;
+        default: RegisterFile::write32(offset, value); break;
         }
     }
 
@@ -115,8 +108,8 @@ private:
         if ((value & (kSoftResetAll | kSoftResetDataLine)) != 0) {
             reset_line(1);
         }
-        RegisterFile::write32(kMiscCtrl1, value & ~(kInternalClkStable | kSoftResetAll | kSoftResetCmdLine |
-                                                     kSoftResetDataLine));
+        RegisterFile::write32(kMiscCtrl1,
+                              value & ~(kInternalClkStable | kSoftResetAll | kSoftResetCmdLine | kSoftResetDataLine));
     }
 
     Busy busy_[2] = {Busy::Idle, Busy::Idle};

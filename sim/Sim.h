@@ -67,8 +67,8 @@ void advance_ns(uint64_t ns);
 constexpr uint64_t kRegAccessNs = 10;
 
 // ---- Memory ------------------------------------------------------------------------------------
-constexpr uint32_t kDramSize = 0x40000000u;      // physical 0 .. 1 GiB
-constexpr uint32_t kWindowVirt = 0xff700000u;   // virtual window onto physical 0 ..
+constexpr uint32_t kDramSize = 0x40000000u;    // physical 0 .. 1 GiB
+constexpr uint32_t kWindowVirt = 0xff700000u;  // virtual window onto physical 0 ..
 constexpr uint32_t kWindowSize = 0x3400u;
 constexpr uint32_t kOnChipRamBase = 0xffff0000u;
 constexpr uint32_t kOnChipRamSize = 0x10000u;
@@ -78,12 +78,12 @@ constexpr uint32_t kOnChipRamSize = 0x10000u;
 constexpr uint32_t kApertureBase = 0x80000000u;
 constexpr uint32_t kApertureSize = 0x01000000u;
 
-uint8_t* dram();                         // host pointer of physical address 0
+uint8_t* dram();  // host pointer of physical address 0
 uint8_t* onchip_ram();
 void* host_ptr(uint32_t addr, uint32_t len);  // a DMA or CPU address range as host memory; throws
-                                             // ModelError when the range leaves one region
-void dram_fill(uint8_t value);           // whole DRAM reads as value (lazily)
-bool dram_load(const std::string& path); // contents saved by dram_save; false when unreadable
+                                              // ModelError when the range leaves one region
+void dram_fill(uint8_t value);                // whole DRAM reads as value (lazily)
+bool dram_load(const std::string& path);      // contents saved by dram_save; false when unreadable
 bool dram_save(const std::string& path);
 
 // ---- CPU port record ---------------------------------------------------------------------------
@@ -111,9 +111,9 @@ enum ExitStatus {
     kExitSoftReset = 11,  // chip soft reset
     kExitJump = 12,       // left for another image, ATF or the boot ROM
     kExitPowerOff = 13,
-    kExitSuspend = 14,    // suspend-to-RAM entered
-    kExitPowerCut = 15,   // fault injection: power cut
-    kExitModelError = 70, // the firmware did something the model cannot serve, or a wait hung
+    kExitSuspend = 14,     // suspend-to-RAM entered
+    kExitPowerCut = 15,    // fault injection: power cut
+    kExitModelError = 70,  // the firmware did something the model cannot serve, or a wait hung
 };
 
 struct RunEnd {

@@ -20,8 +20,8 @@ struct Step {
 };
 
 constexpr Step kSteps[] = {
-    {0x000u, "OpMode"},            // CorePllCtrl
-    {0x0e4u, "OpMode"},            // IdspPllCtrl
+    {0x000u, "OpMode"},  // CorePllCtrl
+    {0x0e4u, "OpMode"},  // IdspPllCtrl
     {rct::kSysConfig, "SysConfig"},
     {0x6f0u, "EmmcBootDevice"},    // Sd0PhyCtrl2
     {0x51cu, "SpiNorBootDevice"},  // Spi2RefClkSelect
@@ -56,7 +56,9 @@ void note_step(const char* name)
 }
 
 const bool g_registered = [] {
-    on_reset([] { g_order.clear(); });
+    on_reset([] {
+        g_order.clear();
+    });
     for (const Step& step : kSteps) {
         const char* name = step.name;
         rct::on_write(step.offset, [name](uint32_t offset, uint32_t, uint32_t value) {

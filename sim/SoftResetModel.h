@@ -19,7 +19,7 @@
 namespace sim {
 namespace soft_reset {
 
-constexpr uint32_t kSoftReset0 = 0x68u;   // offset in the reset-clock-power block
+constexpr uint32_t kSoftReset0 = 0x68u;  // offset in the reset-clock-power block
 constexpr uint32_t kChipSoftReset = 1u << 0;
 
 }  // namespace soft_reset

@@ -31,23 +31,17 @@ public:
     uint32_t peek32(uint32_t offset) override
     {
         switch (offset) {
-        case kFifoStatus:
-            return kTxFifoNotFull | kTxFifoEmpty | (rx_not_empty_ ? kRxFifoNotEmpty : 0u);
-        case kIrqStatus:
-            return get(kIrqRawStatus) & get(kIrqEnable);
-        case kIrqClear:
-            return 0;
-        default:
-            return RegisterFile::peek32(offset);
+        case kFifoStatus: return kTxFifoNotFull | kTxFifoEmpty | (rx_not_empty_ ? kRxFifoNotEmpty : 0u);
+        case kIrqStatus: return get(kIrqRawStatus) & get(kIrqEnable);
+        case kIrqClear: return 0;
+        default: return RegisterFile::peek32(offset);
         }
     }
 
     void write32(uint32_t offset, uint32_t value) override
     {
         switch (offset) {
-        case kIrqClear:
-            set(kIrqRawStatus, get(kIrqRawStatus) & ~value);
-            break;
+        case kIrqClear: set(kIrqRawStatus, get(kIrqRawStatus) & ~value); break;
         case kRxFifoReset:
             if ((value & 1u) != 0) {
                 rx_not_empty_ = false;
@@ -67,11 +61,8 @@ public:
             break;
         case kFifoStatus:
         case kIrqStatus:
-        case kIrqRawStatus:
-            break;  // read only
-        default:
-            RegisterFile::write32(offset, value);
-            break;
+        case kIrqRawStatus: break;  // read only
+        default: RegisterFile::write32(offset, value); break;
         }
     }
 

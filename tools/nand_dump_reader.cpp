@@ -69,13 +69,13 @@ constexpr uint32_t kNumUserPartitions = 17;
 constexpr size_t kEntryBytes = 64;
 struct PartEntry {
     uint8_t PartitionName[32];
-    uint32_t Attribute;       // bit 30: erased
+    uint32_t Attribute;  // bit 30: erased
     uint32_t ByteCount;
     uint32_t BlkCount;
     uint32_t StartBlkAddr;
     uint32_t RamLoadAddr;
     uint32_t ActualByteSize;
-    uint32_t ProgramStatus;   // in the kernel's entry: the device tree block's CRC-32
+    uint32_t ProgramStatus;  // in the kernel's entry: the device tree block's CRC-32
     uint32_t ImageCRC32;
 };
 constexpr uint32_t kAttrErased = 1u << 30;
@@ -84,7 +84,7 @@ PartEntry parse_entry(const uint8_t* p)
 {
     PartEntry e;
     memcpy(e.PartitionName, p, sizeof(e.PartitionName));
-    uint32_t* const words[] = {&e.Attribute, &e.ByteCount,      &e.BlkCount,      &e.StartBlkAddr,
+    uint32_t* const words[] = {&e.Attribute,   &e.ByteCount,      &e.BlkCount,      &e.StartBlkAddr,
                                &e.RamLoadAddr, &e.ActualByteSize, &e.ProgramStatus, &e.ImageCRC32};
     for (size_t i = 0; i < 8; i++) {
         *words[i] = le32(p + 32 + 4 * i);
@@ -220,7 +220,7 @@ const char* kMarkNames[4] = {"factory-bad", "runtime-bad", "reserved", "good"};
 
 struct BbtCopy {
     int32_t block = -1;
-    bool exists = false;        // the user table names a block that can hold a copy
+    bool exists = false;  // the user table names a block that can hold a copy
     bool signature_ok = false;
     uint8_t signature = 0xff;
     uint8_t version = 0xff;
@@ -254,7 +254,7 @@ struct DeviceTree {
     std::string state;
     uint32_t version = 0;
     uint32_t size = 0;
-    uint32_t crc = 0;  // CRC-32 of the device tree's size bytes (of the --image length if given)
+    uint32_t crc = 0;                // CRC-32 of the device tree's size bytes (of the --image length if given)
     uint32_t recorded_crc = kUnset;  // the kernel entry's record of the block; kUnset: none
     uint32_t block_crc = 0;          // CRC-32 of the block's main bytes
 };
@@ -284,11 +284,11 @@ struct ImageKey {
     uint32_t id;
 };
 constexpr ImageKey kImageKeys[] = {
-    {"bst", "system", kSysBootstrap},     {"bld", "system", kSysBootloader},
-    {"pba", "system", kSysFwUpdater},    {"atf", "system", kSysArmTrustFw},
-    {"sys", "user", kUserSysSoftware},   {"dsp", "user", kUserDspUcode},
-    {"rom", "user", kUserSysData},       {"lnx", "user", kUserLinuxKernel},
-    {"rfs", "user", kUserLinuxRootFs},  {"dtb", "dtb", 0},
+    {"bst", "system", kSysBootstrap},  {"bld", "system", kSysBootloader},
+    {"pba", "system", kSysFwUpdater},  {"atf", "system", kSysArmTrustFw},
+    {"sys", "user", kUserSysSoftware}, {"dsp", "user", kUserDspUcode},
+    {"rom", "user", kUserSysData},     {"lnx", "user", kUserLinuxKernel},
+    {"rfs", "user", kUserLinuxRootFs}, {"dtb", "dtb", 0},
 };
 constexpr size_t kNumImageKeys = sizeof(kImageKeys) / sizeof(kImageKeys[0]);
 
@@ -349,8 +349,7 @@ bool is_good(const BbtCopy* bbt, uint32_t block)
 
 // CRC-32 of Length bytes as the readers load them: from page 0 of each good block of the
 // span. False when the span's good blocks hold fewer bytes.
-bool span_crc(const Dump& dump, const BbtCopy* bbt, uint32_t start, uint32_t count, uint32_t length,
-              uint32_t* crc_out)
+bool span_crc(const Dump& dump, const BbtCopy* bbt, uint32_t start, uint32_t count, uint32_t length, uint32_t* crc_out)
 {
     uint32_t crc = 0xffffffffu;
     uint32_t left = length;
@@ -373,8 +372,8 @@ bool span_crc(const Dump& dump, const BbtCopy* bbt, uint32_t start, uint32_t cou
 }
 
 // The stored image against its entry's CRC, and against the expected image when one is given.
-std::string check_image(const Dump& dump, const BbtCopy* bbt, const PartEntry& e,
-                        const Expected& expected, uint32_t* crc_out)
+std::string check_image(const Dump& dump, const BbtCopy* bbt, const PartEntry& e, const Expected& expected,
+                        uint32_t* crc_out)
 {
     bool has_size = e.ActualByteSize != 0 && e.ActualByteSize != kUnset;
     if (!has_size && !expected.given) {
@@ -403,8 +402,7 @@ uint32_t big_endian32(const uint8_t* p)
 
 // The kernel's device tree: its block (the span's last) must be good, hold no kernel data and
 // begin with a flattened device tree of version 17 or later that fits the block.
-DeviceTree check_device_tree(const Dump& dump, const BbtCopy* bbt, const PartEntry& kernel,
-                             const Expected& expected)
+DeviceTree check_device_tree(const Dump& dump, const BbtCopy* bbt, const PartEntry& kernel, const Expected& expected)
 {
     DeviceTree t;
     t.present = kernel.ActualByteSize != 0 && kernel.ActualByteSize != kUnset && kernel.BlkCount != 0 &&
@@ -485,8 +483,9 @@ void check_spans(Report& r)
         }
         uint64_t end = static_cast<uint64_t>(e.StartBlkAddr) + e.BlkCount;
         if (end > kNumBlocks) {
-            r.problems.push_back(format("%s: blocks %u-%llu reach beyond the device's %u blocks", entry_label(v).c_str(),
-                                        e.StartBlkAddr, static_cast<unsigned long long>(end - 1), kNumBlocks));
+            r.problems.push_back(format("%s: blocks %u-%llu reach beyond the device's %u blocks",
+                                        entry_label(v).c_str(), e.StartBlkAddr,
+                                        static_cast<unsigned long long>(end - 1), kNumBlocks));
         }
         bool bootstrap = strcmp(v.table, "system") == 0 && v.id == kSysBootstrap;
         bool vendor = strcmp(v.table, "user") == 0 && v.id == kUserVendorData;
@@ -532,8 +531,10 @@ void check_tables(Report& r)
         } copies[] = {{r.user.NAND_BlkAddrPrimaryBBT, "primary"}, {r.user.NAND_BlkAddrMirrorBBT, "mirror"}};
         for (const auto& c : copies) {
             if (c.block >= static_cast<int32_t>(kNumBlocks) || c.block == 0) {
-                r.problems.push_back(format("user table: the %s bad block table's block %d is not a block of the "
-                                            "device after block 0", c.what, c.block));
+                r.problems.push_back(
+                    format("user table: the %s bad block table's block %d is not a block of the "
+                           "device after block 0",
+                           c.what, c.block));
             }
         }
     }
@@ -557,10 +558,8 @@ Report read_report(const Dump& dump, const ExpectedImages& expected)
         r.user_crc = r.user.crc;
         r.user_crc_ok = r.user_crc == r.user.CRC32;
         r.user_magic_ok = r.user.PtbMagic == kUserPtbMagic || r.user.PtbMagic == kUserPtbMagicShell;
-        r.primary = read_bbt_copy(dump, r.user.NAND_BlkAddrPrimaryBBT,
-                                  kBbtSignaturePrimary);
-        r.mirror = read_bbt_copy(dump, r.user.NAND_BlkAddrMirrorBBT,
-                                 kBbtSignatureMirror);
+        r.primary = read_bbt_copy(dump, r.user.NAND_BlkAddrPrimaryBBT, kBbtSignaturePrimary);
+        r.mirror = read_bbt_copy(dump, r.user.NAND_BlkAddrMirrorBBT, kBbtSignatureMirror);
         if (r.primary.signature_ok) {
             r.in_use = &r.primary;
         } else if (r.mirror.signature_ok) {
@@ -594,8 +593,7 @@ Report read_report(const Dump& dump, const ExpectedImages& expected)
             r.entries.push_back(v);
         }
         if (r.user_crc_ok) {
-            r.dtb = check_device_tree(dump, r.in_use, r.user.Entry[kUserLinuxKernel],
-                                      expected.of("dtb", 0));
+            r.dtb = check_device_tree(dump, r.in_use, r.user.Entry[kUserLinuxKernel], expected.of("dtb", 0));
         }
     }
     check_tables(r);
@@ -721,8 +719,8 @@ void print_text(const char* path, const Report& r)
     printf("%s\n", r.factory_marked.empty() ? " none" : "");
 
     printf("\nPartitions\n");
-    printf("  %-6s %2s %-16s %5s %6s %10s %10s %-10s %-18s %-10s %-10s %s\n", "table", "id", "name", "start",
-           "blocks", "bytes", "actual", "attribute", "", "image CRC", "load addr", "data");
+    printf("  %-6s %2s %-16s %5s %6s %10s %10s %-10s %-18s %-10s %-10s %s\n", "table", "id", "name", "start", "blocks",
+           "bytes", "actual", "attribute", "", "image CRC", "load addr", "data");
     for (const EntryView& v : r.entries) {
         const PartEntry& e = v.entry;
         printf("  %-6s %2u %-16s %5u %6u %10u %10u 0x%08x %-18s 0x%08x 0x%08x %s\n", v.table, v.id,
@@ -779,15 +777,17 @@ void print_json(const char* path, const Report& r)
 {
     printf("{\n  \"file\": %s,\n", json_string(path).c_str());
     printf("  \"checks_passed\": %s,\n", json_bool(all_checks_pass(r)));
-    printf("  \"system_table\": {\"crc\": %u, \"crc_ok\": %s, \"blk_byte_size\": %u, \"user_table_block\": %u, "
-           "\"signature_primary_bbt\": %u, \"signature_mirror_bbt\": %u},\n",
-           r.sys.CRC32, json_bool(r.sys_crc_ok), r.sys.BlkByteSize, r.sys.BlkAddrUserPTB,
-           r.sys.NAND_SignaturePrimaryBBT, r.sys.NAND_SignatureMirrorBBT);
+    printf(
+        "  \"system_table\": {\"crc\": %u, \"crc_ok\": %s, \"blk_byte_size\": %u, \"user_table_block\": %u, "
+        "\"signature_primary_bbt\": %u, \"signature_mirror_bbt\": %u},\n",
+        r.sys.CRC32, json_bool(r.sys_crc_ok), r.sys.BlkByteSize, r.sys.BlkAddrUserPTB, r.sys.NAND_SignaturePrimaryBBT,
+        r.sys.NAND_SignatureMirrorBBT);
     if (r.user_read) {
-        printf("  \"user_table\": {\"crc\": %u, \"crc_ok\": %s, \"magic\": %u, \"magic_ok\": %s, "
-               "\"bld_magic_code\": %u, \"bbt_primary_block\": %d, \"bbt_mirror_block\": %d},\n",
-               r.user.CRC32, json_bool(r.user_crc_ok), r.user.PtbMagic, json_bool(r.user_magic_ok),
-               r.user.BldMagicCode, r.user.NAND_BlkAddrPrimaryBBT, r.user.NAND_BlkAddrMirrorBBT);
+        printf(
+            "  \"user_table\": {\"crc\": %u, \"crc_ok\": %s, \"magic\": %u, \"magic_ok\": %s, "
+            "\"bld_magic_code\": %u, \"bbt_primary_block\": %d, \"bbt_mirror_block\": %d},\n",
+            r.user.CRC32, json_bool(r.user_crc_ok), r.user.PtbMagic, json_bool(r.user_magic_ok), r.user.BldMagicCode,
+            r.user.NAND_BlkAddrPrimaryBBT, r.user.NAND_BlkAddrMirrorBBT);
     } else {
         printf("  \"user_table\": null,\n");
     }
@@ -814,19 +814,21 @@ void print_json(const char* path, const Report& r)
     for (size_t i = 0; i < r.entries.size(); i++) {
         const EntryView& v = r.entries[i];
         const PartEntry& e = v.entry;
-        printf("    {\"table\": \"%s\", \"id\": %u, \"name\": %s, \"start_block\": %u, \"block_count\": %u, "
-               "\"byte_count\": %u, \"actual_size\": %u, \"attribute\": %u, \"erased\": %s, \"image_crc\": %u, "
-               "\"load_address\": %u, \"program_status\": %u, \"data\": \"%s\"}%s\n",
-               v.table, v.id, json_string(entry_name(e)).c_str(), e.StartBlkAddr, e.BlkCount, e.ByteCount,
-               e.ActualByteSize, e.Attribute, json_bool((e.Attribute & kAttrErased) != 0), e.ImageCRC32,
-               e.RamLoadAddr, e.ProgramStatus, v.data.c_str(), i + 1 == r.entries.size() ? "" : ",");
+        printf(
+            "    {\"table\": \"%s\", \"id\": %u, \"name\": %s, \"start_block\": %u, \"block_count\": %u, "
+            "\"byte_count\": %u, \"actual_size\": %u, \"attribute\": %u, \"erased\": %s, \"image_crc\": %u, "
+            "\"load_address\": %u, \"program_status\": %u, \"data\": \"%s\"}%s\n",
+            v.table, v.id, json_string(entry_name(e)).c_str(), e.StartBlkAddr, e.BlkCount, e.ByteCount,
+            e.ActualByteSize, e.Attribute, json_bool((e.Attribute & kAttrErased) != 0), e.ImageCRC32, e.RamLoadAddr,
+            e.ProgramStatus, v.data.c_str(), i + 1 == r.entries.size() ? "" : ",");
     }
     printf("  ],\n");
     if (r.dtb.present) {
-        printf("  \"device_tree\": {\"block\": %u, \"state\": \"%s\", \"version\": %u, \"size\": %u, \"crc\": %u, "
-               "\"recorded_crc\": %u, \"block_crc\": %u},\n",
-               r.dtb.block, r.dtb.state.c_str(), r.dtb.version, r.dtb.size, r.dtb.crc, r.dtb.recorded_crc,
-               r.dtb.block_crc);
+        printf(
+            "  \"device_tree\": {\"block\": %u, \"state\": \"%s\", \"version\": %u, \"size\": %u, \"crc\": %u, "
+            "\"recorded_crc\": %u, \"block_crc\": %u},\n",
+            r.dtb.block, r.dtb.state.c_str(), r.dtb.version, r.dtb.size, r.dtb.crc, r.dtb.recorded_crc,
+            r.dtb.block_crc);
     } else {
         printf("  \"device_tree\": null,\n");
     }
@@ -863,7 +865,8 @@ bool read_expected(const char* arg, ExpectedImages* expected)
         expected->image[i].length = le32(header + 12);
         return true;
     }
-    fprintf(stderr, "nand_dump_reader: --image wants KEY=FILE with KEY one of bst bld pba atf sys dsp rom lnx rfs dtb\n");
+    fprintf(stderr,
+            "nand_dump_reader: --image wants KEY=FILE with KEY one of bst bld pba atf sys dsp rom lnx rfs dtb\n");
     return false;
 }
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "VantaFlashFwProg_Image.h"
-#include "host_file.h"
 #include "VantaUtility.h"
+#include "host_file.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ bool parse_date(const char* text, uint32_t* value)
     unsigned year = 0, month = 0, day = 0;
     char tail = 0;
     if (strchr(text, '/') != nullptr) {
-        if (sscanf(text, "%u/%u/%u%c", &year, &month, &day, &tail) != 3 || year > 0xffff || month < 1 ||
-            month > 12 || day < 1 || day > 31) {
+        if (sscanf(text, "%u/%u/%u%c", &year, &month, &day, &tail) != 3 || year > 0xffff || month < 1 || month > 12 ||
+            day < 1 || day > 31) {
             return false;
         }
         *value = (year << 16) | (month << 8) | day;

@@ -6,12 +6,12 @@
 
 // A register of the list by its encoding, as the assembler takes any system register.
 #define VANTA_SYSREG_ASM(Op0, Op1, Crn, Crm, Op2) "s" #Op0 "_" #Op1 "_c" #Crn "_c" #Crm "_" #Op2
-#define VANTA_SYSREG_READ_CASE(Name, Op0, Op1, Crn, Crm, Op2, Access) \
-    case VANTA_SYSREG_##Name:                                          \
+#define VANTA_SYSREG_READ_CASE(Name, Op0, Op1, Crn, Crm, Op2, Access)                     \
+    case VANTA_SYSREG_##Name:                                                             \
         __asm__ volatile("mrs %0, " VANTA_SYSREG_ASM(Op0, Op1, Crn, Crm, Op2) : "=r"(v)); \
         break;
-#define VANTA_SYSREG_WRITE_CASE_RW(Name, Op0, Op1, Crn, Crm, Op2) \
-    case VANTA_SYSREG_##Name:                                      \
+#define VANTA_SYSREG_WRITE_CASE_RW(Name, Op0, Op1, Crn, Crm, Op2)                                          \
+    case VANTA_SYSREG_##Name:                                                                              \
         __asm__ volatile("msr " VANTA_SYSREG_ASM(Op0, Op1, Crn, Crm, Op2) ", %0" ::"r"(Value) : "memory"); \
         break;
 #define VANTA_SYSREG_WRITE_CASE_RO(Name, Op0, Op1, Crn, Crm, Op2)

@@ -8,10 +8,8 @@ constexpr UINT32 kFtl = 0x10U;
 }  // namespace
 
 const VANTA_PARTITION_CONFIG_s VantaNAND_SysPartConfig[VANTA_NUM_SYS_PARTITION] = {
-    {"BOOTSTRAP", {kReadOnly}, 4096U},
-    {"BOOTLOADER", {kReadOnly}, 262144U},
-    {"FW_UPDATER", {kReadOnly}, 6291456U},
-    {"ARM_TRUST_FW", {kReadOnly}, 1048576U},
+    {"BOOTSTRAP", {kReadOnly}, 4096U},     {"BOOTLOADER", {kReadOnly}, 262144U},
+    {"FW_UPDATER", {kReadOnly}, 6291456U}, {"ARM_TRUST_FW", {kReadOnly}, 1048576U},
     {"HYPERVISOR", {kReadOnly}, 0U},
 };
 

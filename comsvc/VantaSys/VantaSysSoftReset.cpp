@@ -47,12 +47,8 @@ void VantaSysSoftReset(void)
 
     if (Strap.Bits.UsbBoot == 0U) {
         switch (kBootDeviceOfBootMode[Strap.Bits.BootMode]) {
-        case VANTA_SYS_BOOT_FROM_EMMC:
-            SysRestoreEmmcBootState();
-            break;
-        case VANTA_SYS_BOOT_FROM_SPI_NOR:
-            VantaSpiNOR_RestoreRebootClkSetting();
-            break;
+        case VANTA_SYS_BOOT_FROM_EMMC: SysRestoreEmmcBootState(); break;
+        case VANTA_SYS_BOOT_FROM_SPI_NOR: VantaSpiNOR_RestoreRebootClkSetting(); break;
         default:  // NAND and EEPROM need nothing
             break;
         }

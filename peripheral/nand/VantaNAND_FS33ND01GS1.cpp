@@ -16,7 +16,28 @@ const VANTA_NAND_DEV_INFO_s VantaNAND_DevInfo = {
     5,     // IdCycles
     1,     // PlaneAddrMask
     // tCLS, tCLH, tCS, tCH, tWP, tALS, tALH, tDS, tDH, tWH, tAR, tCLR
-    12, 5, 20, 5, 12, 12, 88, 10, 5, 10, 10, 10,
+    12,
+    5,
+    20,
+    5,
+    12,
+    12,
+    88,
+    10,
+    5,
+    10,
+    10,
+    10,
     // tRR, tRP, tWB, tREA, tRHZ, tREH, tIR, tWHR, tRB, tCEH, tWW
-    20, 12, 100, 20, 100, 10, 0, 60, 100, 70, 100,
+    20,
+    12,
+    100,
+    20,
+    100,
+    10,
+    0,
+    60,
+    100,
+    70,
+    100,
 };

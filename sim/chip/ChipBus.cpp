@@ -64,13 +64,13 @@ void Core::map_registers()
         uc_err err = uc_mmio_map(
             uc_, virt, (r.Size + kPage - 1) & ~(kPage - 1),
             [](uc_engine*, uint64_t offset, unsigned size, void* base) -> uint64_t {
-                return g_core->register_access(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base)), offset,
-                                               size, false, 0);
+                return g_core->register_access(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base)), offset, size,
+                                               false, 0);
             },
             phys,
             [](uc_engine*, uint64_t offset, unsigned size, uint64_t value, void* base) {
-                g_core->register_access(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base)), offset, size,
-                                        true, value);
+                g_core->register_access(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base)), offset, size, true,
+                                        value);
             },
             phys);
         if (err != UC_ERR_OK) {
@@ -106,8 +106,7 @@ std::string Core::wrong_width(uint32_t addr, unsigned size, bool write)
     uint64_t culprit = block_;
     for (uint64_t at = block_; at < block_ + block_size_; at += 4) {
         Access a = decode_access(instruction(at));
-        if (a.width != 0 && a.load == !write &&
-            (narrow ? a.width == size && !a.pair : (a.width > 4 || a.pair))) {
+        if (a.width != 0 && a.load == !write && (narrow ? a.width == size && !a.pair : (a.width > 4 || a.pair))) {
             culprit = at;
             break;
         }

@@ -65,7 +65,6 @@ void Core::map_memory()
     uc_hook_add(uc_, &hooks_.back(), UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), this, 1, 0);
 }
 
-
 // ---- hooks ----------------------------------------------------------------------------------
 
 // The block being executed: the emulator names only its start, and only here.
@@ -129,8 +128,9 @@ void Core::on_interrupt(uc_engine* uc, uint32_t number, void* user)
         uc_emu_stop(uc);
         return;
     }
-    static const char* const kKinds[] = {"", "undefined instruction", "supervisor call", "prefetch abort",
-                                         "data abort", "interrupt", "fast interrupt", "breakpoint"};
+    static const char* const kKinds[] = {
+        "",          "undefined instruction", "supervisor call", "prefetch abort", "data abort",
+        "interrupt", "fast interrupt",        "breakpoint"};
     std::string kind = number < 8 ? kKinds[number] : "exception " + std::to_string(number);
     uint64_t pc = core->pc();  // the emulator does not take the exception: PC is the instruction's
     sim::RunEnd end;

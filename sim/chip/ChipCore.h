@@ -14,10 +14,10 @@
 namespace chip {
 
 struct CoreOptions {
-    unsigned entry_el = 3;  // the exception level the core enters the image at
+    unsigned entry_el = 3;             // the exception level the core enters the image at
     std::string main_symbol = "main";  // the function the reset code calls
-    bool run_onchip_stub = false;  // a jump to code copied to on-chip RAM runs it instead of ending
-    bool stats = false;  // instructions executed and their rate to standard error
+    bool run_onchip_stub = false;      // a jump to code copied to on-chip RAM runs it instead of ending
+    bool stats = false;                // instructions executed and their rate to standard error
 };
 
 // Loads the ELF's segments into model DRAM (call after the model is powered on).

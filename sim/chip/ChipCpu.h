@@ -124,8 +124,8 @@ private:
     uint64_t block_ = 0;  // start and size of the block being executed
     uint32_t block_size_ = 0;
     std::unordered_map<uint64_t, unsigned> block_accesses_;  // load/store kinds of each block
-    uint64_t instructions_ = 0;  // of the blocks entered (a block left early counts whole)
-    uint64_t idle_waits_ = 0;  // WFE and WFI since the last register access
+    uint64_t instructions_ = 0;                              // of the blocks entered (a block left early counts whole)
+    uint64_t idle_waits_ = 0;                                // WFE and WFI since the last register access
     uint64_t next_pc_ = 0;  // where the core goes on after the instruction being served
     bool stopped_ = false;
     sim::RunEnd end_;

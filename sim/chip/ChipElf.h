@@ -11,7 +11,7 @@
 namespace chip {
 
 struct Segment {
-    uint64_t addr = 0;      // physical load address
+    uint64_t addr = 0;  // physical load address
     uint64_t file_size = 0;
     uint64_t mem_size = 0;
     bool exec = false;

@@ -19,10 +19,10 @@ struct TranslationRegs {
 
 struct Translation {
     bool mapped = false;
-    std::string fault;      // why it is not mapped
-    uint64_t phys = 0;      // output address of the page
-    uint8_t mem_attr = 0;   // MAIR byte the descriptor selects
-    bool writable = false;  // AP[2] clear
+    std::string fault;        // why it is not mapped
+    uint64_t phys = 0;        // output address of the page
+    uint8_t mem_attr = 0;     // MAIR byte the descriptor selects
+    bool writable = false;    // AP[2] clear
     bool executable = false;  // at the regime's level: PXN clear for EL1&0, XN clear otherwise
 };
 

@@ -18,10 +18,10 @@ struct Opcode {
     bool matches(uint32_t word) const { return (word & mask) == value; }
 };
 
-constexpr Opcode kMrs{0xfff00000u, 0xd5300000u};            // MRS Xt, <system register>
-constexpr Opcode kMsrRegister{0xfff00000u, 0xd5100000u};    // MSR <system register>, Xt
-constexpr Opcode kSysOperation{0xffd80000u, 0xd5080000u};   // SYS and SYSL (cache, TLB, AT)
-constexpr Opcode kMsrImmediate{0xfff8f01fu, 0xd500401fu};   // MSR <PSTATE field>, #imm
+constexpr Opcode kMrs{0xfff00000u, 0xd5300000u};             // MRS Xt, <system register>
+constexpr Opcode kMsrRegister{0xfff00000u, 0xd5100000u};     // MSR <system register>, Xt
+constexpr Opcode kSysOperation{0xffd80000u, 0xd5080000u};    // SYS and SYSL (cache, TLB, AT)
+constexpr Opcode kMsrImmediate{0xfff8f01fu, 0xd500401fu};    // MSR <PSTATE field>, #imm
 constexpr Opcode kBranchWithLink{0xfc000000u, 0x94000000u};  // BL <label>
 constexpr uint32_t kSev = 0xd503209fu;
 constexpr uint32_t kWfe = 0xd503205fu;
@@ -109,8 +109,8 @@ void Core::scan_code()
     const struct {
         const char* name;
         Action action;
-    } seams[] = {{"VantaPort_SpinLoop", Action::SpinLoop}, {"VantaPort_Halt", Action::Halt},
-                 {"VantaPort_Jump", Action::Jump}};
+    } seams[] = {
+        {"VantaPort_SpinLoop", Action::SpinLoop}, {"VantaPort_Halt", Action::Halt}, {"VantaPort_Jump", Action::Jump}};
     for (const auto& seam : seams) {
         uint64_t addr = elf_.symbol(seam.name);
         if (addr == 0) {

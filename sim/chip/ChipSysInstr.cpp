@@ -36,10 +36,18 @@ bool port_register(uint32_t encoding, VANTA_SYSREG_e* reg)
 bool is_translation_register(VANTA_SYSREG_e reg)
 {
     switch (reg) {
-    case VANTA_SYSREG_SCTLR_EL1: case VANTA_SYSREG_SCTLR_EL2: case VANTA_SYSREG_SCTLR_EL3:
-    case VANTA_SYSREG_TCR_EL1: case VANTA_SYSREG_TCR_EL2: case VANTA_SYSREG_TCR_EL3:
-    case VANTA_SYSREG_TTBR0_EL1: case VANTA_SYSREG_TTBR0_EL2: case VANTA_SYSREG_TTBR0_EL3:
-    case VANTA_SYSREG_MAIR_EL1: case VANTA_SYSREG_MAIR_EL2: case VANTA_SYSREG_MAIR_EL3: return true;
+    case VANTA_SYSREG_SCTLR_EL1:
+    case VANTA_SYSREG_SCTLR_EL2:
+    case VANTA_SYSREG_SCTLR_EL3:
+    case VANTA_SYSREG_TCR_EL1:
+    case VANTA_SYSREG_TCR_EL2:
+    case VANTA_SYSREG_TCR_EL3:
+    case VANTA_SYSREG_TTBR0_EL1:
+    case VANTA_SYSREG_TTBR0_EL2:
+    case VANTA_SYSREG_TTBR0_EL3:
+    case VANTA_SYSREG_MAIR_EL1:
+    case VANTA_SYSREG_MAIR_EL2:
+    case VANTA_SYSREG_MAIR_EL3: return true;
     default: return false;
     }
 }
@@ -71,8 +79,8 @@ const uint32_t kPoisonedRegs[] = {
     enc(3, 6, 4, 1, 0),   // SP_EL2
 };
 const VANTA_SYSREG_e kPoisonedPortRegs[] = {
-    VANTA_SYSREG_VBAR_EL1, VANTA_SYSREG_VBAR_EL2, VANTA_SYSREG_VBAR_EL3, VANTA_SYSREG_TTBR0_EL1,
-    VANTA_SYSREG_TTBR0_EL2, VANTA_SYSREG_TTBR0_EL3,
+    VANTA_SYSREG_VBAR_EL1,  VANTA_SYSREG_VBAR_EL2,  VANTA_SYSREG_VBAR_EL3,
+    VANTA_SYSREG_TTBR0_EL1, VANTA_SYSREG_TTBR0_EL2, VANTA_SYSREG_TTBR0_EL3,
 };
 
 struct CacheOpCode {
@@ -81,11 +89,11 @@ struct CacheOpCode {
 };
 
 const CacheOpCode kCacheOps[] = {
-    {enc(1, 0, 7, 6, 2), VANTA_CACHE_DC_ISW},   {enc(1, 0, 7, 10, 2), VANTA_CACHE_DC_CSW},
-    {enc(1, 0, 7, 14, 2), VANTA_CACHE_DC_CISW}, {enc(1, 0, 7, 6, 1), VANTA_CACHE_DC_IVAC},
-    {enc(1, 3, 7, 10, 1), VANTA_CACHE_DC_CVAC}, {enc(1, 3, 7, 14, 1), VANTA_CACHE_DC_CIVAC},
-    {enc(1, 0, 7, 5, 0), VANTA_CACHE_IC_IALLU}, {enc(1, 4, 8, 7, 4), VANTA_CACHE_TLBI_ALLE1},
-    {enc(1, 4, 8, 7, 0), VANTA_CACHE_TLBI_ALLE2}, {enc(1, 6, 8, 7, 0), VANTA_CACHE_TLBI_ALLE3},
+    {enc(1, 0, 7, 6, 2), VANTA_CACHE_DC_ISW},       {enc(1, 0, 7, 10, 2), VANTA_CACHE_DC_CSW},
+    {enc(1, 0, 7, 14, 2), VANTA_CACHE_DC_CISW},     {enc(1, 0, 7, 6, 1), VANTA_CACHE_DC_IVAC},
+    {enc(1, 3, 7, 10, 1), VANTA_CACHE_DC_CVAC},     {enc(1, 3, 7, 14, 1), VANTA_CACHE_DC_CIVAC},
+    {enc(1, 0, 7, 5, 0), VANTA_CACHE_IC_IALLU},     {enc(1, 4, 8, 7, 4), VANTA_CACHE_TLBI_ALLE1},
+    {enc(1, 4, 8, 7, 0), VANTA_CACHE_TLBI_ALLE2},   {enc(1, 6, 8, 7, 0), VANTA_CACHE_TLBI_ALLE3},
     {enc(1, 0, 8, 7, 0), VANTA_CACHE_TLBI_VMALLE1},
 };
 
@@ -288,9 +296,10 @@ void Core::zero_block(uint64_t pc, uint64_t addr)
 {
     static const uint8_t kZeros[kZvaBlock] = {};
     uint64_t block = addr & ~(kZvaBlock - 1);
-    bool ram = block + kZvaBlock <= sim::kDramSize ||
-               (block >= sim::kWindowVirt && block + kZvaBlock <= uint64_t{sim::kWindowVirt} + sim::kWindowSize) ||
-               (block >= sim::kOnChipRamBase && block + kZvaBlock <= uint64_t{sim::kOnChipRamBase} + sim::kOnChipRamSize);
+    bool ram =
+        block + kZvaBlock <= sim::kDramSize ||
+        (block >= sim::kWindowVirt && block + kZvaBlock <= uint64_t{sim::kWindowVirt} + sim::kWindowSize) ||
+        (block >= sim::kOnChipRamBase && block + kZvaBlock <= uint64_t{sim::kOnChipRamBase} + sim::kOnChipRamSize);
     if (!ram || uc_mem_write(uc_, block, kZeros, kZvaBlock) != UC_ERR_OK) {
         sim::model_error("DC ZVA of " + hex(block) + " outside RAM " + where(pc));
     }
@@ -313,6 +322,5 @@ void Core::pstate_immediate(uint32_t word)
         shadow_[kShadowOp | (op1 << 3) | op2] = imm;  // SPSel and the like: one stack pointer here
     }
 }
-
 
 }  // namespace chip

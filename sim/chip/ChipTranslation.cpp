@@ -23,7 +23,7 @@ bool read_phys64(uint64_t addr, uint64_t* value)
 bool Core::mmu_on() const
 {
     static const VANTA_SYSREG_e kSctlr[4] = {VANTA_SYSREG_SCTLR_EL1, VANTA_SYSREG_SCTLR_EL1, VANTA_SYSREG_SCTLR_EL2,
-                                              VANTA_SYSREG_SCTLR_EL3};
+                                             VANTA_SYSREG_SCTLR_EL3};
     return (sim::cpu().sysreg[kSctlr[level()]] & 1) != 0;
 }
 
@@ -38,7 +38,6 @@ TranslationRegs Core::translation_regs() const
     t.el = el;
     return t;
 }
-
 
 void Core::check_translation(uint64_t va, uint64_t pa, PageUse use)
 {

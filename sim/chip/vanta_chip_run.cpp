@@ -26,16 +26,17 @@ constexpr uint32_t kRegionAlign = 2048;
 
 void add_chip_options(runner::OptionParser& parser, chip::CoreOptions& options)
 {
-    parser.custom("--entry-el",
-                  [&options](const std::string& value) {
-                      uint64_t v = 0;
-                      if (!runner::parse_number(value, &v) || v < 1 || v > 3) {
-                          return std::string("expected 1, 2 or 3, got ") + value;
-                      }
-                      options.entry_el = static_cast<unsigned>(v);
-                      return std::string();
-                  },
-                  "N", "the exception level the core enters the image at (1 to 3; default 3)");
+    parser.custom(
+        "--entry-el",
+        [&options](const std::string& value) {
+            uint64_t v = 0;
+            if (!runner::parse_number(value, &v) || v < 1 || v > 3) {
+                return std::string("expected 1, 2 or 3, got ") + value;
+            }
+            options.entry_el = static_cast<unsigned>(v);
+            return std::string();
+        },
+        "N", "the exception level the core enters the image at (1 to 3; default 3)");
     parser.flag("--run-onchip-stub", &options.run_onchip_stub,
                 "run the code a jump to on-chip RAM enters (suspend-to-RAM) instead of ending there");
     parser.flag("--stats", &options.stats, "print the instructions executed and their rate to standard error");
@@ -123,7 +124,9 @@ int run_programmer(const chip::Elf& elf, int argc, char** argv)
     uint32_t command = word_at(elf.symbol("memfwprog_command_address"));
     runner::put_command_word(fwprog, command);
 
-    sim::RunEnd end = sim::run([&] { chip::run_core(elf, core); });
+    sim::RunEnd end = sim::run([&] {
+        chip::run_core(elf, core);
+    });
     fflush(stdout);
 
     return runner::finish_fwprog_run(common, fwprog, end, result, "vanta_chip_run");
@@ -155,11 +158,13 @@ int run_bootloader(const chip::Elf& elf, int argc, char** argv)
         sim::host_ptr(static_cast<uint32_t>(elf.symbol("BldKernelEntryAddr")), 8));
     auto* core_release = static_cast<const volatile uint32_t*>(
         sim::host_ptr(static_cast<uint32_t>(elf.symbol("BldCoreReleaseFlag")), 4));
-    auto* loaded = static_cast<const volatile uint32_t*>(
-        sim::host_ptr(static_cast<uint32_t>(elf.symbol("BldLoadedRegions")), 4));
+    auto* loaded =
+        static_cast<const volatile uint32_t*>(sim::host_ptr(static_cast<uint32_t>(elf.symbol("BldLoadedRegions")), 4));
     vantboot::record_hand_off(kernel_entry, core_release, loaded);
 
-    sim::RunEnd end = sim::run([&] { chip::run_core(elf, core); });
+    sim::RunEnd end = sim::run([&] {
+        chip::run_core(elf, core);
+    });
     fflush(stdout);
 
     return vantboot::finish(options, runner::finish_run(common, end));
@@ -170,8 +175,9 @@ int run_bootloader(const chip::Elf& elf, int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (argc < 2 || argv[1][0] == '-') {
-        fprintf(stderr, "usage: vanta_chip_run ELF [options]  (ELF: VantaFlashFwProg.elf or vantboot.elf; "
-                        "ELF --help lists the options)\n");
+        fprintf(stderr,
+                "usage: vanta_chip_run ELF [options]  (ELF: VantaFlashFwProg.elf or vantboot.elf; "
+                "ELF --help lists the options)\n");
         return runner::kExitUsage;
     }
     chip::Elf elf;

@@ -11,16 +11,17 @@ namespace runner {
 
 void add_fwprog_options(OptionParser& parser, FwProgOptions& options)
 {
-    parser.custom("--image",
-                  [&options](const std::string& value) {
-                      size_t eq = value.find('=');
-                      if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) {
-                          return std::string("expected KEY=PATH, got ") + value;
-                      }
-                      options.images.emplace_back(value.substr(0, eq), value.substr(eq + 1));
-                      return std::string();
-                  },
-                  "KEY=PATH", "payload image (header and body); KEY: bst bld pba atf hyp sys dsp rom lnx dtb rfs");
+    parser.custom(
+        "--image",
+        [&options](const std::string& value) {
+            size_t eq = value.find('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) {
+                return std::string("expected KEY=PATH, got ") + value;
+            }
+            options.images.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+            return std::string();
+        },
+        "KEY=PATH", "payload image (header and body); KEY: bst bld pba atf hyp sys dsp rom lnx dtb rfs");
     parser.u32("--command", &options.command, &options.have_command, "WORD",
                "the host's command word (0x7e57: back to USB boot)");
     parser.text("--result", &options.result_path, "PATH", "write the 96-byte result record here");

@@ -110,8 +110,8 @@ bool place_payload(const std::vector<std::pair<std::string, std::string>>& image
             return false;
         }
         // The kernel fills the region, so it is made present first.
-        uint8_t* region = static_cast<uint8_t*>(sim::host_ptr(static_cast<uint32_t>(cursor),
-                                                              static_cast<uint32_t>(end - cursor)));
+        uint8_t* region =
+            static_cast<uint8_t*>(sim::host_ptr(static_cast<uint32_t>(cursor), static_cast<uint32_t>(end - cursor)));
         uint8_t* body = region + (begin - cursor);
         memset(region, 0, begin - cursor);  // the gap before the region is zeros
         bool ok = fread(body, 1, size, f) == size && fgetc(f) == EOF;

@@ -65,8 +65,8 @@ void OptionParser::u32_list(const std::string& name, std::vector<uint32_t>* targ
                             size_t start = 0;
                             while (start <= value.size()) {
                                 size_t comma = value.find(',', start);
-                                std::string item = value.substr(start, comma == std::string::npos ? std::string::npos
-                                                                                                  : comma - start);
+                                std::string item =
+                                    value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                                 uint64_t v = 0;
                                 if (!parse_number(item, &v) || v > 0xffffffffu) {
                                     return std::string("not a 32-bit number: ") + item;
@@ -153,8 +153,7 @@ void add_common_options(OptionParser& parser, CommonOptions& options)
     parser.u32_list("--factory-bad", &options.faults.factory_bad, "BLOCK[,..]",
                     "mark blocks factory bad in the dump before the run");
     parser.u32_list("--erase-fail", &options.faults.erase_fail, "BLOCK[,..]", "erases of these blocks fail");
-    parser.u32_list("--program-fail", &options.faults.program_fail, "BLOCK[,..]",
-                    "page programs in these blocks fail");
+    parser.u32_list("--program-fail", &options.faults.program_fail, "BLOCK[,..]", "page programs in these blocks fail");
     parser.u32_list("--ecc-error", &options.faults.ecc_error, "PAGE[,..]",
                     "reads of these pages report an uncorrectable ECC error");
     parser.u32_list("--corrupt-read", &options.faults.corrupt_read, "PAGE[,..]",
@@ -165,19 +164,20 @@ void add_common_options(OptionParser& parser, CommonOptions& options)
                 "log every NAND erase (E block) and page program (P page) here, in order");
     parser.text("--cpu-record", &options.cpu_record_path, "PATH",
                 "write every system-register write, cache, TLB and barrier operation here, one a line");
-    parser.custom("--dram-word",
-                  [&options](const std::string& value) {
-                      size_t eq = value.find('=');
-                      uint64_t addr = 0, word = 0;
-                      if (eq == std::string::npos || !parse_number(value.substr(0, eq), &addr) ||
-                          !parse_number(value.substr(eq + 1), &word) || word > 0xffffffffu ||
-                          addr % 4 != 0 || addr > sim::kDramSize - 4) {
-                          return std::string("expected ADDR=WORD (aligned DRAM address), got ") + value;
-                      }
-                      options.dram_words.push_back({static_cast<uint32_t>(addr), static_cast<uint32_t>(word)});
-                      return std::string();
-                  },
-                  "ADDR=WORD", "a 32-bit word in DRAM at the start (left by the boot ROM or a system)");
+    parser.custom(
+        "--dram-word",
+        [&options](const std::string& value) {
+            size_t eq = value.find('=');
+            uint64_t addr = 0, word = 0;
+            if (eq == std::string::npos || !parse_number(value.substr(0, eq), &addr) ||
+                !parse_number(value.substr(eq + 1), &word) || word > 0xffffffffu || addr % 4 != 0 ||
+                addr > sim::kDramSize - 4) {
+                return std::string("expected ADDR=WORD (aligned DRAM address), got ") + value;
+            }
+            options.dram_words.push_back({static_cast<uint32_t>(addr), static_cast<uint32_t>(word)});
+            return std::string();
+        },
+        "ADDR=WORD", "a 32-bit word in DRAM at the start (left by the boot ROM or a system)");
     parser.flag("--help", &options.help, "show this text");
 }
 
@@ -197,8 +197,7 @@ bool within(const std::vector<uint32_t>& items, uint32_t limit, const char* what
 }  // namespace
 
 bool parse_command_line(const OptionParser& parser, const CommonOptions& common, int argc, char** argv,
-                        const std::string& program, const std::string& usage_name, const char* help_note,
-                        int* status)
+                        const std::string& program, const std::string& usage_name, const char* help_note, int* status)
 {
     std::string error;
     if (!parser.parse(argc, argv, &error)) {

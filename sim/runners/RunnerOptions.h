@@ -22,8 +22,8 @@ public:
     void u32_list(const std::string& name, std::vector<uint32_t>* target, const std::string& arg,
                   const std::string& help);
     // Any other option with a value, handed to a function that returns an error text or "".
-    void custom(const std::string& name, std::function<std::string(const std::string&)> handler,
-                const std::string& arg, const std::string& help);
+    void custom(const std::string& name, std::function<std::string(const std::string&)> handler, const std::string& arg,
+                const std::string& help);
 
     // False with a message in *error for an unknown option, a missing or malformed value, or a
     // positional argument.
@@ -45,11 +45,11 @@ private:
 bool parse_number(const std::string& text, uint64_t* value);
 
 struct NandFaults {
-    std::vector<uint32_t> factory_bad;    // blocks marked bad in the dump before the run
-    std::vector<uint32_t> erase_fail;     // blocks whose erases fail
-    std::vector<uint32_t> program_fail;   // blocks whose page programs fail
-    std::vector<uint32_t> ecc_error;      // pages whose reads report an uncorrectable error
-    std::vector<uint32_t> corrupt_read;   // pages whose reads flip a bit and report no error
+    std::vector<uint32_t> factory_bad;   // blocks marked bad in the dump before the run
+    std::vector<uint32_t> erase_fail;    // blocks whose erases fail
+    std::vector<uint32_t> program_fail;  // blocks whose page programs fail
+    std::vector<uint32_t> ecc_error;     // pages whose reads report an uncorrectable error
+    std::vector<uint32_t> corrupt_read;  // pages whose reads flip a bit and report no error
     uint32_t power_cut_after = 0;
     bool power_cut = false;
 };
@@ -60,9 +60,9 @@ struct DramWord {
 };
 
 struct CommonOptions {
-    std::string nand_path;    // raw dump; empty: an erased array in memory
-    std::string events_path;  // end-of-run record (JSON)
-    std::string op_trace_path;  // log of the NAND erases and programs
+    std::string nand_path;        // raw dump; empty: an erased array in memory
+    std::string events_path;      // end-of-run record (JSON)
+    std::string op_trace_path;    // log of the NAND erases and programs
     std::string cpu_record_path;  // the CPU record: system-register writes, cache/TLB operations, barriers
     bool usb_boot = false;
     NandFaults faults;
@@ -79,8 +79,7 @@ constexpr int kExitUsage = 2;
 // its exit status in *status: after an error (printed as "program: error" with the usage of
 // usage_name, kExitUsage) or --help (the usage and help_note printed, 0).
 bool parse_command_line(const OptionParser& parser, const CommonOptions& common, int argc, char** argv,
-                        const std::string& program, const std::string& usage_name, const char* help_note,
-                        int* status);
+                        const std::string& program, const std::string& usage_name, const char* help_note, int* status);
 
 // Powers the model on as the options ask: strap, dump, faults, DRAM words. False with a message when the
 // dump cannot be used or a block or page is outside the device.

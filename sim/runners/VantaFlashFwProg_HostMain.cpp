@@ -58,8 +58,7 @@ extern "C" int __wrap_main(int argc, char** argv)
     runner::add_fwprog_options(parser, fwprog);
 
     int status = 0;
-    if (!runner::parse_command_line(parser, common, argc, argv, "VantaFlashFwProg", "VantaFlashFwProg", "",
-                                    &status)) {
+    if (!runner::parse_command_line(parser, common, argc, argv, "VantaFlashFwProg", "VantaFlashFwProg", "", &status)) {
         return status;
     }
     std::string error;
@@ -70,7 +69,9 @@ extern "C" int __wrap_main(int argc, char** argv)
     }
     prepare_dram(fwprog);
 
-    sim::RunEnd end = sim::run([] { __real_main(); });
+    sim::RunEnd end = sim::run([] {
+        __real_main();
+    });
     fflush(stdout);
 
     return runner::finish_fwprog_run(common, fwprog, end, VANTA_FWPROG_RESULT_ADDR, "VantaFlashFwProg");

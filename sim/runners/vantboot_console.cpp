@@ -19,9 +19,9 @@ namespace {
 
 constexpr uint32_t kLineStatus = 0x14;
 constexpr uint32_t kDataReady = 0x1;
-constexpr uint64_t kMaxPollGapNs = 1000000;       // 1 ms
-constexpr uint64_t kClosedAfterNs = 100000000;    // 100 ms, well past the 32 ms window
-constexpr unsigned kTerminalPollEvery = 4096;     // empty polls between looks at the terminal
+constexpr uint64_t kMaxPollGapNs = 1000000;     // 1 ms
+constexpr uint64_t kClosedAfterNs = 100000000;  // 100 ms, well past the 32 ms window
+constexpr unsigned kTerminalPollEvery = 4096;   // empty polls between looks at the terminal
 
 class ConsoleWatch : public sim::Device {
 public:

@@ -68,7 +68,9 @@ int main(int argc, char** argv)
     }
     vantboot::record_hand_off(&BldKernelEntryAddr, &BldCoreReleaseFlag, &BldLoadedRegions);
 
-    sim::RunEnd end = sim::run([] { BldMain(); });
+    sim::RunEnd end = sim::run([] {
+        BldMain();
+    });
     fflush(stdout);
 
     return vantboot::finish(options, runner::finish_run(common, end));

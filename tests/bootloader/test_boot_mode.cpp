@@ -8,8 +8,14 @@
 
 namespace {
 
-UINT8* Request() { return sim::dram() + 0x40; }
-UINT8* Reference() { return sim::dram() + 0x50; }
+UINT8* Request()
+{
+    return sim::dram() + 0x40;
+}
+UINT8* Reference()
+{
+    return sim::dram() + 0x50;
+}
 
 class BootModeTest : public SimTest {
 protected:
@@ -23,8 +29,8 @@ protected:
 
 struct WarmCase {
     const char* name;
-    bool reference_ones;   // reference area left all 0xFF
-    int differing_byte;    // -1: request equals reference
+    bool reference_ones;  // reference area left all 0xFF
+    int differing_byte;   // -1: request equals reference
     bool usb_boot;
     int expected;
 };
@@ -32,10 +38,8 @@ struct WarmCase {
 TEST_F(BootModeTest, WarmBootNeedsAnEqualNonBlankRequestWithoutUsbBoot)
 {
     const WarmCase cases[] = {
-        {"both areas blank", true, -1, false, 0},
-        {"equal areas", false, -1, false, 1},
-        {"equal on a USB-booted chip", false, -1, true, 0},
-        {"equal in 15 bytes only", false, 15, false, 0},
+        {"both areas blank", true, -1, false, 0},           {"equal areas", false, -1, false, 1},
+        {"equal on a USB-booted chip", false, -1, true, 0}, {"equal in 15 bytes only", false, 15, false, 0},
         {"first byte differs", false, 0, false, 0},
     };
     for (const WarmCase& c : cases) {

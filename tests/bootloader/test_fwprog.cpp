@@ -62,12 +62,7 @@ protected:
 // Factory-bad patterns: inside spans, right after a span's last good block, at partition starts
 // (the user-table block included) and near the device end, where the table copies go.
 const std::vector<UINT32> kBadPatterns[] = {
-    {5, 63, 350},
-    {350, 429},
-    {430, 431, 543},
-    {1, 4, 100, 101, 144},
-    {60, 140, 188, 348, 428},
-    {4093, 4094, 4095},
+    {5, 63, 350}, {350, 429}, {430, 431, 543}, {1, 4, 100, 101, 144}, {60, 140, 188, 348, 428}, {4093, 4094, 4095},
 };
 
 bool SamePlace(const VANTA_PARTITION_ENTRY_s& A, const VANTA_PARTITION_ENTRY_s& B)
@@ -144,7 +139,7 @@ TEST_F(BldFwProgTest, WriterSkipsBadBlocksRetriesRuntimeBadOnesAndFillsWithZeros
     std::vector<uint8_t> Page = RawMain(FirstPage(203));
     EXPECT_EQ(0, memcmp(Page.data(), Data.data() + kBlockBytes, 2048));
     EXPECT_EQ(RawMain(FirstPage(203) + 3), std::vector<uint8_t>(2048, 0));  // fill page
-    EXPECT_TRUE(sim::nand::page_blank(FirstPage(204)));                      // only erased
+    EXPECT_TRUE(sim::nand::page_blank(FirstPage(204)));                     // only erased
     EXPECT_NE(Console().find("initial bad block.<block 201>"), std::string::npos);
     EXPECT_NE(Console().find("late developed bad block. <block 202>"), std::string::npos);
     EXPECT_NE(Console().find("\rprogress: 100"), std::string::npos);
@@ -234,8 +229,8 @@ TEST_F(BldFwProgTest, FailedPartitionNamesNoImageInDramOrOnFlash)
     }
     EXPECT_EQ(BldFwProgUserPartition(VANTA_USER_PARTITION_SYS_DATA, PlaceImage(0x1000000, 300000)), -6);
     EXPECT_EQ(BldFwProgSysPartition(VANTA_SYS_PARTITION_ARM_TRUST_FW, PlaceImage(0x1000000, 70000)), -6);
-    for (const VANTA_PARTITION_ENTRY_s* pEntry : {&UserTable()->Entry[VANTA_USER_PARTITION_SYS_DATA],
-                                                  &SysTable()->Entry[VANTA_SYS_PARTITION_ARM_TRUST_FW]}) {
+    for (const VANTA_PARTITION_ENTRY_s* pEntry :
+         {&UserTable()->Entry[VANTA_USER_PARTITION_SYS_DATA], &SysTable()->Entry[VANTA_SYS_PARTITION_ARM_TRUST_FW]}) {
         EXPECT_EQ(pEntry->ActualByteSize, 0u);
         EXPECT_EQ(pEntry->ImageCRC32, 0xFFFFFFFFu);
     }
@@ -280,7 +275,8 @@ TEST_F(BldFwProgTest, ImageLongerThanThePartitionIsRefusedBeforeItsCrc)
         int Id;
         const char* pText;
     } kCases[] = {
-        {true, VANTA_SYS_PARTITION_BOOTLOADER, "\r    Magic  :    0xa324eb90\r\n\rBOOTLOADER length is bigger than partition size\r\n"},
+        {true, VANTA_SYS_PARTITION_BOOTLOADER,
+         "\r    Magic  :    0xa324eb90\r\n\rBOOTLOADER length is bigger than partition size\r\n"},
         {false, VANTA_USER_PARTITION_USER_SETTING,
          "\r    Magic  :    0xa324eb90\r\nUSER_SETTING length is bigger than partition size\r\n"},
     };

@@ -21,10 +21,10 @@ TEST(BldParseNumber, TakesWholeNumberWordsAtTheirFullWidth)
         {"0x1ff700040", 0, 0x1ff700040ULL},  // kept whole, so that a caller can refuse it
         {"4294967296", 0, 0x100000000ULL},
         {"99999999999999999999999", 0, ~0ULL},  // beyond 64 bits
-        {"abc", -1, 0},                      // not a number, not address 0
+        {"abc", -1, 0},                         // not a number, not address 0
         {"0x", -1, 0},
         {"12ab", -1, 0},
-        {"08", -1, 0},                       // octal has no digit 8
+        {"08", -1, 0},  // octal has no digit 8
         {"-1", -1, 0},
         {"+1", -1, 0},
         {" 1", -1, 0},

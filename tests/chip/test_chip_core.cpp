@@ -3,8 +3,8 @@
 // and the seams it serves.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <elf.h>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,10 +35,10 @@ uint32_t branch(uint32_t opcode, uint64_t from, uint64_t to)
 std::vector<uint8_t> build_image(const std::vector<uint32_t>& main_code)
 {
     std::vector<uint32_t> code(0x800 / 4, 0);
-    code[0] = branch(0x94000000u, kBase, kMain);           // bl main
-    code[1] = branch(0x14000000u, kBase + 4, kBase + 4);   // b .
-    code[(kSpin - kBase) / 4] = 0xd65f03c0u;               // ret
-    code[(kHalt - kBase) / 4] = 0x14000000u;               // b .
+    code[0] = branch(0x94000000u, kBase, kMain);          // bl main
+    code[1] = branch(0x14000000u, kBase + 4, kBase + 4);  // b .
+    code[(kSpin - kBase) / 4] = 0xd65f03c0u;              // ret
+    code[(kHalt - kBase) / 4] = 0x14000000u;              // b .
     code[(kJump - kBase) / 4] = 0x14000000u;
     for (size_t i = 0; i < main_code.size(); i++) {
         code[(kMain - kBase) / 4 + i] = main_code[i];
@@ -60,9 +60,13 @@ std::vector<uint8_t> build_image(const std::vector<uint32_t>& main_code)
         uint64_t addr;
         int type;
         uint64_t size;
-    } const symbols[] = {{1, kMain, STT_FUNC, 0},  {6, kSpin, STT_FUNC, 0},        {25, kHalt, STT_FUNC, 0},
-                         {40, kJump, STT_FUNC, 0}, {55, kDeviceMap, STT_OBJECT, sizeof(map)},
-                         {72, kDataInCode, STT_NOTYPE, 0}, {75, kDataInCodeEnd, STT_NOTYPE, 0}};
+    } const symbols[] = {{1, kMain, STT_FUNC, 0},
+                         {6, kSpin, STT_FUNC, 0},
+                         {25, kHalt, STT_FUNC, 0},
+                         {40, kJump, STT_FUNC, 0},
+                         {55, kDeviceMap, STT_OBJECT, sizeof(map)},
+                         {72, kDataInCode, STT_NOTYPE, 0},
+                         {75, kDataInCodeEnd, STT_NOTYPE, 0}};
     std::vector<Elf64_Sym> symtab(1);
     for (const Named& n : symbols) {
         Elf64_Sym s = {};
@@ -131,7 +135,9 @@ sim::RunEnd run_image(const std::vector<uint32_t>& main_code, unsigned entry_el 
     chip::load_segments(elf);
     chip::CoreOptions options;
     options.entry_el = entry_el;
-    return sim::run([&] { chip::run_core(elf, options); });
+    return sim::run([&] {
+        chip::run_core(elf, options);
+    });
 }
 
 struct Case {
@@ -147,44 +153,82 @@ TEST(ChipCore, UnsetStateFaultsAndServedInstructions)
     const Case kCases[] = {
         {"thread pointer read before it is set",
          {0xd53bd040u /* mrs x0, tpidr_el0 */, 0xf9400001u /* ldr x1, [x0] */, 0xd65f03c0u},
-         3, "model-error", {"read of unmapped address 0xbadbad", "main+0x4", "instruction 0xf9400001"}},
+         3,
+         "model-error",
+         {"read of unmapped address 0xbadbad", "main+0x4", "instruction 0xf9400001"}},
         {"thread pointer set to DRAM first",
          {0xd2820000u /* mov x0, #0x1000 */, 0xd51bd040u /* msr tpidr_el0, x0 */, 0xd53bd041u /* mrs x1 */,
           0xf9400022u /* ldr x2, [x1] */, 0xd65f03c0u},
-         3, "return", {}},
-        {"stack used before it is set", {0xf81f0fe0u /* str x0, [sp, #-16]! */}, 3, "model-error",
+         3,
+         "return",
+         {}},
+        {"stack used before it is set",
+         {0xf81f0fe0u /* str x0, [sp, #-16]! */},
+         3,
+         "model-error",
          {"write to unmapped address 0xbadbad", "main+0x0"}},
-        {"general register used before it is set", {0xb9400061u /* ldr w1, [x3] */}, 3, "model-error",
+        {"general register used before it is set",
+         {0xb9400061u /* ldr w1, [x3] */},
+         3,
+         "model-error",
          {"unmapped address 0xbadbad0000030", "main+0x0"}},
         {"vector base read before it is set",
-         {0xd53ec000u /* mrs x0, vbar_el3 */, 0xf9400001u /* ldr x1, [x0] */}, 3, "model-error",
+         {0xd53ec000u /* mrs x0, vbar_el3 */, 0xf9400001u /* ldr x1, [x0] */},
+         3,
+         "model-error",
          {"unmapped address 0xbadbad", "main+0x4"}},
-        {"EL3 register at EL1", {0xd53e1000u /* mrs x0, sctlr_el3 */}, 1, "model-error",
+        {"EL3 register at EL1",
+         {0xd53e1000u /* mrs x0, sctlr_el3 */},
+         1,
+         "model-error",
          {"undefined instruction at EL1", "main+0x0", "instruction 0xd53e1000"}},
-        {"TLBI ALLE1 at EL1", {0xd50c879fu /* tlbi alle1 */}, 1, "model-error",
+        {"TLBI ALLE1 at EL1",
+         {0xd50c879fu /* tlbi alle1 */},
+         1,
+         "model-error",
          {"undefined instruction at EL1", "instruction 0xd50c879f"}},
         {"TLBI VMALLE1 at EL1", {0xd508871fu /* tlbi vmalle1 */, 0xd65f03c0u}, 1, "return", {}},
         {"EL2 register at EL2", {0xd53c1000u /* mrs x0, sctlr_el2 */, 0xd65f03c0u}, 2, "return", {}},
         {"byte store to a register",
-         {0xd2bd0000u /* mov x0, #0xe8000000 */, 0x39000001u /* strb w1, [x0] */}, 3, "model-error",
+         {0xd2bd0000u /* mov x0, #0xe8000000 */, 0x39000001u /* strb w1, [x0] */},
+         3,
+         "model-error",
          {"1-byte register write to 0xe8000000", "main+0x4"}},
-        {"64-bit load of a register", {0xd2bd0000u, 0xf9400001u /* ldr x1, [x0] */}, 3, "model-error",
+        {"64-bit load of a register",
+         {0xd2bd0000u, 0xf9400001u /* ldr x1, [x0] */},
+         3,
+         "model-error",
          {"wider than 32-bit register read of 0xe8000000", "main+0x4", "instruction 0xf9400001"}},
-        {"pair of words stored to registers", {0xd2bd0000u, 0x29000801u /* stp w1, w2, [x0] */}, 3, "model-error",
+        {"pair of words stored to registers",
+         {0xd2bd0000u, 0x29000801u /* stp w1, w2, [x0] */},
+         3,
+         "model-error",
          {"wider than 32-bit register write to 0xe8000000", "main+0x4"}},
         {"32-bit accesses beside a 64-bit stack access",
-         {0xd2bd0000u, 0xf90003e0u /* str x0, [sp] (sp set below) */, 0xb9400001u /* ldr w1, [x0] */,
-          0xd65f03c0u},
-         3, "model-error", {"write to unmapped address 0xbadbad"}},
-        {"undefined instruction", {0x00000000u}, 3, "model-error",
+         {0xd2bd0000u, 0xf90003e0u /* str x0, [sp] (sp set below) */, 0xb9400001u /* ldr w1, [x0] */, 0xd65f03c0u},
+         3,
+         "model-error",
+         {"write to unmapped address 0xbadbad"}},
+        {"undefined instruction",
+         {0x00000000u},
+         3,
+         "model-error",
          {"CPU exception (undefined instruction)", "main+0x0", "instruction 0x0"}},
-        {"fetch outside memory", {0xd2bf0000u /* mov x0, #0xf8000000 */, 0xd61f0000u /* br x0 */}, 3,
-         "model-error", {"fetch", "0xf8000000"}},
+        {"fetch outside memory",
+         {0xd2bf0000u /* mov x0, #0xf8000000 */, 0xd61f0000u /* br x0 */},
+         3,
+         "model-error",
+         {"fetch", "0xf8000000"}},
         {"halt", {branch(0x14000000u, kMain, kHalt)}, 3, "halt", {}},
         {"jump to an image",
          {0x52800000u /* mov w0, #0 */, 0xd2a00401u /* mov x1, #0x200000 */, branch(0x14000000u, kMain + 8, kJump)},
-         3, "jump-image", {}},
-        {"core parked for ever", {0xd503205fu /* wfe */, branch(0x14000000u, kMain + 4, kMain)}, 3, "model-error",
+         3,
+         "jump-image",
+         {}},
+        {"core parked for ever",
+         {0xd503205fu /* wfe */, branch(0x14000000u, kMain + 4, kMain)},
+         3,
+         "model-error",
          {"waits for events for ever", "main+0x0"}},
     };
     for (const Case& c : kCases) {
@@ -239,15 +283,15 @@ TEST(ChipCore, ServedInstructionsKeepTheHostRecordAndClock)
 {
     // CurrentEL, a spin loop of 500, a counter read, a register write and halt.
     sim::RunEnd end = run_image({
-        0xd5384240u,                          // mrs x0, CurrentEL
-        0xaa0003f3u,                          // mov x19, x0
-        0x52803e80u,                          // mov w0, #500
+        0xd5384240u,                             // mrs x0, CurrentEL
+        0xaa0003f3u,                             // mov x19, x0
+        0x52803e80u,                             // mov w0, #500
         branch(0x94000000u, kMain + 12, kSpin),  // bl VantaPort_SpinLoop
-        0xd53be034u,                          // mrs x20, cntpct_el0
-        0xd2bd0000u,                          // mov x0, #0xe8000000
-        0x52800541u,                          // mov w1, #42
-        0xb9000001u,                          // str w1, [x0]
-        0xd5033f9fu,                          // dsb sy
+        0xd53be034u,                             // mrs x20, cntpct_el0
+        0xd2bd0000u,                             // mov x0, #0xe8000000
+        0x52800541u,                             // mov w1, #42
+        0xb9000001u,                             // str w1, [x0]
+        0xd5033f9fu,                             // dsb sy
         branch(0x14000000u, kMain + 36, kHalt),
     });
     EXPECT_EQ(end.kind, "halt") << end.detail;

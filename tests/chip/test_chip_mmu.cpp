@@ -117,8 +117,8 @@ TEST(ChipMmu, WrongDescriptorsAreRefused)
         build_tables(false);
         uint64_t* level1 = reinterpret_cast<uint64_t*>(sim::dram() + (el3_regs().ttbr0 & ~0xfffull));
         level1[0] = (level1[0] & ~e.clear) | e.set;
-        problem = check(0x08000000, 0x08000000, e.clear == 0 && e.set == (1ull << 7) ? chip::PageUse::Ram
-                                                                                     : chip::PageUse::Code);
+        problem = check(0x08000000, 0x08000000,
+                        e.clear == 0 && e.set == (1ull << 7) ? chip::PageUse::Ram : chip::PageUse::Code);
         EXPECT_NE(problem.find(e.refusal), std::string::npos) << problem;
     }
 }

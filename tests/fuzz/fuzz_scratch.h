@@ -6,7 +6,8 @@
 
 #include <string>
 
-inline std::string scratch_directory() {
-  struct stat status;
-  return ::stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode) ? "/dev/shm" : "/tmp";
+inline std::string scratch_directory()
+{
+    struct stat status;
+    return ::stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode) ? "/dev/shm" : "/tmp";
 }

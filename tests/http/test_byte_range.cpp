@@ -46,10 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
     Values, RangeParse,
     testing::Values(
         // single, open-ended, suffix
-        ParseCase{"bytes=0-99", true, {{0, 99}}},
-        ParseCase{"bytes=500-", true, {{500, U}}},
-        ParseCase{"bytes=7", true, {{7, U}}},
-        ParseCase{"bytes=-100", true, {{U, 100}}},
+        ParseCase{"bytes=0-99", true, {{0, 99}}}, ParseCase{"bytes=500-", true, {{500, U}}},
+        ParseCase{"bytes=7", true, {{7, U}}}, ParseCase{"bytes=-100", true, {{U, 100}}},
         ParseCase{"bytes=-0", true, {{U, 0}}},
         // multiple, order kept, trailing comma
         ParseCase{"bytes=0-9,20-29", true, {{0, 9}, {20, 29}}},
@@ -58,23 +56,15 @@ INSTANTIATE_TEST_SUITE_P(
         // unit in any case, spaces dropped, characters behind the numbers ignored
         ParseCase{"BYTES = 0-1", true, {{0, 1}}},
         ParseCase{"Bytes=0 - 1 , 3 - 4", true, {{0, 1}, {3, 4}}},
-        ParseCase{"bytes=0-1x", true, {{0, 1}}},
-        ParseCase{"bytes=5-3", true, {{5, 3}}},
+        ParseCase{"bytes=0-1x", true, {{0, 1}}}, ParseCase{"bytes=5-3", true, {{5, 3}}},
         // malformed
-        ParseCase{"", false, {}},
-        ParseCase{"   ", false, {}},
-        ParseCase{"bytes", false, {}},
-        ParseCase{"bytes=", false, {}},
-        ParseCase{"bytes=0-1,,5-6", false, {}},
-        ParseCase{"bytes=-", false, {}},
-        ParseCase{"bytes=abc", false, {}},
-        ParseCase{"items=0-1", false, {}},
-        ParseCase{"bytes=\t0-1", false, {}},
+        ParseCase{"", false, {}}, ParseCase{"   ", false, {}}, ParseCase{"bytes", false, {}},
+        ParseCase{"bytes=", false, {}}, ParseCase{"bytes=0-1,,5-6", false, {}},
+        ParseCase{"bytes=-", false, {}}, ParseCase{"bytes=abc", false, {}},
+        ParseCase{"items=0-1", false, {}}, ParseCase{"bytes=\t0-1", false, {}},
         // signs are not part of a number
-        ParseCase{"bytes=+5-9", false, {}},
-        ParseCase{"bytes=--5", false, {}},
-        ParseCase{"bytes=-+5", false, {}},
-        ParseCase{"bytes=5-+9", true, {{5, U}}},
+        ParseCase{"bytes=+5-9", false, {}}, ParseCase{"bytes=--5", false, {}},
+        ParseCase{"bytes=-+5", false, {}}, ParseCase{"bytes=5-+9", true, {{5, U}}},
         ParseCase{"bytes=0--1", true, {{0, U}}},
         // numbers past 32 bits are held just below the unset mark
         ParseCase{"bytes=4294967295-", true, {{0xFFFFFFFE, U}}},
@@ -92,9 +82,15 @@ TEST(RangeParse, StartsWithIcase) {
     bool expected;
   };
   const Case cases[] = {
-      {"bytes=0-1", "bytes=", true}, {"BYTES=0-1", "bytes=", true}, {"bytes=", "BYTES=", true},
-      {"byte", "bytes=", false},     {"bytes:0", "bytes=", false}, {"", "", true},
-      {"abc", "", true},             {"", "a", false},             {"b\xe9", "B\xe9", true},
+      {"bytes=0-1", "bytes=", true},
+      {"BYTES=0-1", "bytes=", true},
+      {"bytes=", "BYTES=", true},
+      {"byte", "bytes=", false},
+      {"bytes:0", "bytes=", false},
+      {"", "", true},
+      {"abc", "", true},
+      {"", "a", false},
+      {"b\xe9", "B\xe9", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.prefix);
@@ -136,40 +132,37 @@ TEST_P(RangeCheck, NormalisesAgainstTheFileSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RangeCheck,
-    testing::Values(
-        CheckCase{"bytes=0-99", 1000, true, {{0, 99}}},
-        CheckCase{"bytes=0-0", 1000, true, {{0, 0}}},
-        CheckCase{"bytes=999-999", 1000, true, {{999, 999}}},
-        // clamp
-        CheckCase{"bytes=990-5000", 1000, true, {{990, 999}}},
-        CheckCase{"bytes=500-", 1000, true, {{500, 999}}},
-        CheckCase{"bytes=7", 1000, true, {{7, 999}}},
-        CheckCase{"bytes=-100", 1000, true, {{900, 999}}},
-        CheckCase{"bytes=-1000", 1000, true, {{0, 999}}},
-        CheckCase{"bytes=-2000", 1000, true, {{0, 999}}},
-        CheckCase{"bytes=0-99999999999999999999", 1000, true, {{0, 999}}},
-        CheckCase{"bytes=-99999999999999999999", 1000, true, {{0, 999}}},
-        // unsatisfiable
-        CheckCase{"bytes=1000-", 1000, false, {}},
-        CheckCase{"bytes=1000-1000", 1000, false, {}},
-        CheckCase{"bytes=-0", 1000, false, {}},
-        CheckCase{"bytes=5-3", 1000, false, {}},
-        CheckCase{"bytes=0-9,5000-6000", 1000, false, {}},
-        CheckCase{"bytes=4294967296-", 1000, false, {}},
-        CheckCase{"bytes=4294967296-", 0x7FFFFFFF, false, {}},
-        CheckCase{"bytes=0-", 0, false, {}},
-        CheckCase{"bytes=-5", 0, false, {}},
-        // disjoint ranges stay as given, adjacent ones included
-        CheckCase{"bytes=0-9,20-29", 1000, true, {{0, 9}, {20, 29}}},
-        CheckCase{"bytes=20-29,0-9", 1000, true, {{20, 29}, {0, 9}}},
-        CheckCase{"bytes=0-9,10-19", 1000, true, {{0, 9}, {10, 19}}},
-        CheckCase{"bytes=-10,0-9", 1000, true, {{990, 999}, {0, 9}}},
-        // overlapping ranges give the whole file
-        CheckCase{"bytes=0-99,50-149", 1000, true, {}},
-        CheckCase{"bytes=0-9,0-9", 1000, true, {}},
-        CheckCase{"bytes=0-,-1", 1000, true, {}},
-        CheckCase{"bytes=100-199,0-9,150-", 1000, true, {}},
-        CheckCase{"bytes=0-9,990-5000,995-", 1000, true, {}}));
+    testing::Values(CheckCase{"bytes=0-99", 1000, true, {{0, 99}}},
+                    CheckCase{"bytes=0-0", 1000, true, {{0, 0}}},
+                    CheckCase{"bytes=999-999", 1000, true, {{999, 999}}},
+                    // clamp
+                    CheckCase{"bytes=990-5000", 1000, true, {{990, 999}}},
+                    CheckCase{"bytes=500-", 1000, true, {{500, 999}}},
+                    CheckCase{"bytes=7", 1000, true, {{7, 999}}},
+                    CheckCase{"bytes=-100", 1000, true, {{900, 999}}},
+                    CheckCase{"bytes=-1000", 1000, true, {{0, 999}}},
+                    CheckCase{"bytes=-2000", 1000, true, {{0, 999}}},
+                    CheckCase{"bytes=0-99999999999999999999", 1000, true, {{0, 999}}},
+                    CheckCase{"bytes=-99999999999999999999", 1000, true, {{0, 999}}},
+                    // unsatisfiable
+                    CheckCase{"bytes=1000-", 1000, false, {}},
+                    CheckCase{"bytes=1000-1000", 1000, false, {}},
+                    CheckCase{"bytes=-0", 1000, false, {}}, CheckCase{"bytes=5-3", 1000, false, {}},
+                    CheckCase{"bytes=0-9,5000-6000", 1000, false, {}},
+                    CheckCase{"bytes=4294967296-", 1000, false, {}},
+                    CheckCase{"bytes=4294967296-", 0x7FFFFFFF, false, {}},
+                    CheckCase{"bytes=0-", 0, false, {}}, CheckCase{"bytes=-5", 0, false, {}},
+                    // disjoint ranges stay as given, adjacent ones included
+                    CheckCase{"bytes=0-9,20-29", 1000, true, {{0, 9}, {20, 29}}},
+                    CheckCase{"bytes=20-29,0-9", 1000, true, {{20, 29}, {0, 9}}},
+                    CheckCase{"bytes=0-9,10-19", 1000, true, {{0, 9}, {10, 19}}},
+                    CheckCase{"bytes=-10,0-9", 1000, true, {{990, 999}, {0, 9}}},
+                    // overlapping ranges give the whole file
+                    CheckCase{"bytes=0-99,50-149", 1000, true, {}},
+                    CheckCase{"bytes=0-9,0-9", 1000, true, {}},
+                    CheckCase{"bytes=0-,-1", 1000, true, {}},
+                    CheckCase{"bytes=100-199,0-9,150-", 1000, true, {}},
+                    CheckCase{"bytes=0-9,990-5000,995-", 1000, true, {}}));
 
 TEST(RangeCheck, RepeatedRangesCannotMultiplyTheFile) {
   std::string value = "bytes=0-";

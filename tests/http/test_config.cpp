@@ -60,14 +60,13 @@ TEST_F(ConfigTest, IntegersAreReadInBaseZeroUpToTheFirstCharacterThatDoesNotFit)
     int32_t expected;
   };
   const Case cases[] = {
-      {"0x50", 80},         {"0X1f", 31},      {"010", 8},        {"  42", 42},
-      {"123abc", 123},      {"letters", 4194304}, {"", 4194304},  {"+7", 7},
-      {"9999999999", 2147483647},
+      {"0x50", 80},  {"0X1f", 31},    {"010", 8},
+      {"  42", 42},  {"123abc", 123}, {"letters", 4194304},
+      {"", 4194304}, {"+7", 7},       {"9999999999", 2147483647},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    EXPECT_EQ(Config(with_root(std::string("max_speed=") + c.value + "\n")).max_speed_,
-              c.expected);
+    EXPECT_EQ(Config(with_root(std::string("max_speed=") + c.value + "\n")).max_speed_, c.expected);
   }
   EXPECT_EQ(Config(with_root("bind_port=0x50\n")).bind_port, 80);
   EXPECT_EQ(Config(with_root("bind_port=65535\n")).bind_port, 65535);
@@ -141,8 +140,9 @@ TEST_F(ConfigTest, EachInvalidValuePrintsItsMessageAndIsRefused) {
 }
 
 TEST_F(ConfigTest, SmallestAcceptedValuesPass) {
-  const Config config(with_root("bind_port=1\nmax_connections=1\nmax_speed=1\n"
-                                "max_packet_len=512\nmax_packet_count=2\nmax_log_size=0\n"));
+  const Config config(
+      with_root("bind_port=1\nmax_connections=1\nmax_speed=1\n"
+                "max_packet_len=512\nmax_packet_count=2\nmax_log_size=0\n"));
   EXPECT_EQ(config.bind_port, 1);
   EXPECT_EQ(config.max_packet_len_, 512);
   // The largest pool that is accepted: exactly 64 MiB.

@@ -50,7 +50,8 @@ TEST_F(LogFileTest, RecordsCarryTimeLevelAndLineEachFollowedByAnEmptyLine) {
   log.write("LOG_WARN", "[a.cpp:f:2]\tsecond\n");
   const std::regex record_format(
       "\\w{3} \\w{3} [ \\d]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\tLOG_INFO\n\\[a\\.cpp:f:1\\]\tfirst\n\n"
-      "\\w{3} \\w{3} [ \\d]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\tLOG_WARN\n\\[a\\.cpp:f:2\\]\tsecond\n\n");
+      "\\w{3} \\w{3} [ \\d]\\d \\d\\d:\\d\\d:\\d\\d "
+      "\\d{4}\tLOG_WARN\n\\[a\\.cpp:f:2\\]\tsecond\n\n");
   EXPECT_TRUE(std::regex_match(contents(), record_format)) << contents();
 }
 
@@ -96,8 +97,7 @@ TEST_F(LogFileTest, TrimKeepsTheNewerHalfFromAfterTheFirstBannerLineOrElseTheFir
       {"first newline without banner", "", "tail of a line\nnext line\n", "next line\n"},
       {"neither: from the first byte", "", "0123456789", "0123456789"},
       {"banner line ends past the kept bytes", "", "\n" + banner, ""},
-      {"a banner of the older half does not count", "\n" + banner + "\noooo", "ab\n" + pad,
-       pad},
+      {"a banner of the older half does not count", "\n" + banner + "\noooo", "ab\n" + pad, pad},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,7 +249,7 @@ TEST_F(LogFileTest, TrimWithoutAFreeDescriptorKeepsTheFileAndIsTriedAgain) {
   {
     DescriptorShortage shortage;
     log.write("LOG_INFO", std::string(600, 'b') + "\n");  // reaches the bound
-    log.write("LOG_INFO", "during the shortage\n");  // over the bound: trim postponed
+    log.write("LOG_INFO", "during the shortage\n");       // over the bound: trim postponed
     shortage.end();
   }
   const std::string during = testing::internal::GetCapturedStdout();

@@ -76,9 +76,7 @@ class Mp4Root : public testing::Test {
   void TearDown() override { fs::remove_all(root); }
 
   std::string placeholder() const { return root + "/tmp/thumb/corrupted_file.jpg"; }
-  std::string slot(const char* number) const {
-    return root + "/tmp/thumb/" + number + ".jpg";
-  }
+  std::string slot(const char* number) const { return root + "/tmp/thumb/" + number + ".jpg"; }
   std::string file(const std::string& name, const std::string& bytes) const {
     write_file(root + "/" + name, bytes);
     return root + "/" + name;
@@ -123,16 +121,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BoxCase{"Nested", box("moov", box("udta", cust(kPicture))), true, kPayload, 532},
         BoxCase{"AfterLargeMediaData", recording(kPicture), true, kPayload, 532},
-        BoxCase{"SiblingsSkippedBySize",
-                box("ftyp", "isom") +
-                    box("moov", kMvhd + box("trak", box("udta", "wrong")) +
-                                    box("udta", box("free", "xx") + cust(kPicture))),
-                true, kPayload, 532},
+        BoxCase{
+            "SiblingsSkippedBySize",
+            box("ftyp", "isom") + box("moov", kMvhd + box("trak", box("udta", "wrong")) +
+                                                  box("udta", box("free", "xx") + cust(kPicture))),
+            true, kPayload, 532},
         BoxCase{"MoreBytesBehindCust",
                 box("moov", box("udta", cust(kPicture))) + box("free", std::string(40000, 'f')),
                 true, kPayload, kCustAreaSize},
-        BoxCase{"TruncatedCust", box("moov", box("udta", raw_box(40000, "CUST", kPayload))),
-                true, kPayload, 532},
+        BoxCase{"TruncatedCust", box("moov", box("udta", raw_box(40000, "CUST", kPayload))), true,
+                kPayload, 532},
         BoxCase{"LargeSizeMediaData",
                 box("ftyp", "isom") + large_box("mdat", std::string(5000, 'm')) +
                     box("moov", box("udta", cust(kPicture))),
@@ -145,25 +143,37 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"NoCust", box("moov", box("udta", box("free", "nothing"))), false, {}, 0},
         BoxCase{"CustOutsideUdta", box("moov", box("udta", "") + cust(kPicture)), false, {}, 0},
         BoxCase{"FirstBoxSizeZero",
-                raw_box(0, "ftyp", "isom") + box("moov", box("udta", cust(kPicture))), false,
-                {}, 0},
+                raw_box(0, "ftyp", "isom") + box("moov", box("udta", cust(kPicture))),
+                false,
+                {},
+                0},
         BoxCase{"SizeBelowHeader",
-                raw_box(4, "ftyp", "isom") + box("moov", box("udta", cust(kPicture))), false,
-                {}, 0},
+                raw_box(4, "ftyp", "isom") + box("moov", box("udta", cust(kPicture))),
+                false,
+                {},
+                0},
         BoxCase{"SizePastEndOfFile",
                 raw_box(0x7FFFFFFF, "free", "x") + box("moov", box("udta", cust(kPicture))),
-                false, {}, 0},
+                false,
+                {},
+                0},
         BoxCase{"SizeWrapsBack",
                 box("ftyp", "isom") + raw_box(0xFFFFFFF0, "free") +
                     box("moov", box("udta", cust(kPicture))),
-                false, {}, 0},
+                false,
+                {},
+                0},
         BoxCase{"HeaderOnlyCustEndsUdta",
                 box("moov", box("udta", box("free", "1234") + raw_box(8, "CUST"))) +
                     std::string(100, 'z'),
-                false, {}, 0},
+                false,
+                {},
+                0},
         BoxCase{"ChildReachingPastParent",
                 raw_box(24, "moov", raw_box(600, "udta") + raw_box(8, "free")) + cust(kPicture),
-                false, {}, 0},
+                false,
+                {},
+                0},
         BoxCase{"TruncatedLargeSizeHeader", be32(1) + "moov" + "1234", false, {}, 0}),
     [](const testing::TestParamInfo<BoxCase>& test) { return test.param.name; });
 

@@ -38,8 +38,8 @@ class ReplyTest : public ::testing::Test {
   void TearDown() override { ::unlink(path_.c_str()); }
 
   // The whole answer and the number of pieces; "FAIL" when a step fails.
-  std::string play(uint32_t buffer_size, const std::vector<ByteRange>& ranges,
-                   bool through_buffer, uint32_t size_told = 0, int* pieces = nullptr) {
+  std::string play(uint32_t buffer_size, const std::vector<ByteRange>& ranges, bool through_buffer,
+                   uint32_t size_told = 0, int* pieces = nullptr) {
     BufferPool pool(buffer_size, 2);
     Reply reply(pool, false);
     FileAnswer answer;
@@ -70,7 +70,8 @@ class ReplyTest : public ::testing::Test {
     Text out;
     const auto size = static_cast<uint32_t>(data_.size());
     build_get_file_response_header(out, "video/mp4", size, ranges);
-    if (ranges.size() == 1) return out.text + data_.substr(ranges[0].first, range_length(ranges[0]));
+    if (ranges.size() == 1)
+      return out.text + data_.substr(ranges[0].first, range_length(ranges[0]));
     if (ranges.empty()) return out.text + data_;
     for (const ByteRange& range : ranges) {
       build_multipart_part_header(out, "video/mp4", range, size);

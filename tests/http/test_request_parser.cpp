@@ -147,16 +147,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DotDotInQuery", "GET /a?p=../b HTTP/1.1\r\n\r\n", false, false, ParseError::none,
              true},
         // completeness
-        Case{"HeadersIncomplete", "GET /abc HTTP/1.1\r\nHo", false, false, ParseError::none,
+        Case{"HeadersIncomplete", "GET /abc HTTP/1.1\r\nHo", false, false, ParseError::none, false},
+        Case{"HeadersIncompleteFull", "GET /abc HTTP/1.1\r\nHo", true, false, ParseError::too_large,
              false},
-        Case{"HeadersIncompleteFull", "GET /abc HTTP/1.1\r\nHo", true, false,
-             ParseError::too_large, false},
         Case{"HeadersIncompleteEof", "GET /abc HTTP/1.1\r\nHo", false, true,
              ParseError::not_complete, false},
         Case{"BodyIncomplete", "GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\nabc", false, false,
              ParseError::none, false},
-        Case{"BodyIncompleteFull", "GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\nabc", true,
-             false, ParseError::too_large, false},
+        Case{"BodyIncompleteFull", "GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\nabc", true, false,
+             ParseError::too_large, false},
         Case{"BodyIncompleteEof", "GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\nabc", false, true,
              ParseError::not_complete, false},
         // checks of the request line wait for the end of the header block
@@ -166,8 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
              ParseError::none, false},
         // a pipelined second request is left alone, even when it is malformed
         Case{"Pipelined", kGet + "GET /b HTTP/1.1\r\n\r\n", false, false, ParseError::none, true},
-        Case{"PipelinedGarbage", kGet + "\x01\x02 garbage", false, false, ParseError::none,
-             true}),
+        Case{"PipelinedGarbage", kGet + "\x01\x02 garbage", false, false, ParseError::none, true}),
     [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 TEST(RequestParse, SplitsTargetIntoPathAndQuery) {

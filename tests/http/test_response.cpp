@@ -44,8 +44,7 @@ TEST(ErrorPages, ExactTextAndLength) {
        "<html><head><title>Bad Request</title></head><body><h1>400 Bad Request</h1></body></html>",
        89},
       {error_page::not_found,
-       "<html><head><title>Not Found</title></head><body><h1>404 Not Found</h1></body></html>",
-       85},
+       "<html><head><title>Not Found</title></head><body><h1>404 Not Found</h1></body></html>", 85},
       {error_page::range_not_satisfiable,
        "<html><head><title>Requested Range Not Satisfiable</title></head><body><h1>416 Requested"
        " Range Not Satisfiable</h1></body></html>",
@@ -63,8 +62,8 @@ TEST(ErrorPages, ExactTextAndLength) {
 
 TEST(PageAnswer, NotFoundByteForByte) {
   FixedSink out;
-  ASSERT_TRUE(build_response(out, http_status::not_found, content_type::text_html,
-                             error_page::not_found));
+  ASSERT_TRUE(
+      build_response(out, http_status::not_found, content_type::text_html, error_page::not_found));
   EXPECT_EQ(out.text, std::string("HTTP/1.1 404 Not Found\r\n"
                                   "Connection: close\r\n"
                                   "Content-Type: text/html\r\n"
@@ -92,11 +91,12 @@ TEST(PageAnswer, HeadAnswerStopsAtTheEmptyLine) {
   FixedSink out;
   ASSERT_TRUE(build_response_header(out, http_status::not_implemented, content_type::text_html,
                                     std::strlen(error_page::not_implemented)));
-  EXPECT_EQ(out.text, "HTTP/1.1 501 Not Implemented\r\n"
-                      "Connection: close\r\n"
-                      "Content-Type: text/html\r\n"
-                      "Content-Length: 97\r\n"
-                      "\r\n");
+  EXPECT_EQ(out.text,
+            "HTTP/1.1 501 Not Implemented\r\n"
+            "Connection: close\r\n"
+            "Content-Type: text/html\r\n"
+            "Content-Length: 97\r\n"
+            "\r\n");
 }
 
 TEST(PageAnswer, FailsWhenItDoesNotFitTheBuffer) {
@@ -133,12 +133,18 @@ TEST(ContentTypes, ByLastFourCharactersInAnyCase) {
     const char* type;
   };
   const Case table[] = {
-      {"/r/20240101AA.MP4", "video/mp4"}, {"/r/a.mp4", "video/mp4"},
-      {"/r/p.Jpg", "image/*"},            {"/r/p.JPG", "image/*"},
-      {"/log/httpd.log", "text/plain"},   {"/x.LOG", "text/plain"},
-      {"/r/p.jpeg", "*/*"},               {"/r/a.mp3", "*/*"},
-      {"/r/mp4", "*/*"},                  {"abc", "*/*"},
-      {"", "*/*"},                        {".mp4", "video/mp4"},
+      {"/r/20240101AA.MP4", "video/mp4"},
+      {"/r/a.mp4", "video/mp4"},
+      {"/r/p.Jpg", "image/*"},
+      {"/r/p.JPG", "image/*"},
+      {"/log/httpd.log", "text/plain"},
+      {"/x.LOG", "text/plain"},
+      {"/r/p.jpeg", "*/*"},
+      {"/r/a.mp3", "*/*"},
+      {"/r/mp4", "*/*"},
+      {"abc", "*/*"},
+      {"", "*/*"},
+      {".mp4", "video/mp4"},
   };
   for (const Case& c : table) EXPECT_STREQ(content_type_for(c.path), c.type) << c.path;
 }
@@ -146,43 +152,47 @@ TEST(ContentTypes, ByLastFourCharactersInAnyCase) {
 TEST(FileAnswerHeader, WholeFile) {
   FixedSink out;
   ASSERT_TRUE(build_get_file_response_header(out, content_type::video_mp4, 1000, {}));
-  EXPECT_EQ(out.text, "HTTP/1.1 200 OK\r\n"
-                      "Connection: close\r\n"
-                      "Content-Type: video/mp4\r\n"
-                      "Content-Length: 1000\r\n"
-                      "\r\n");
+  EXPECT_EQ(out.text,
+            "HTTP/1.1 200 OK\r\n"
+            "Connection: close\r\n"
+            "Content-Type: video/mp4\r\n"
+            "Content-Length: 1000\r\n"
+            "\r\n");
 }
 
 TEST(FileAnswerHeader, EmptyFile) {
   FixedSink out;
   ASSERT_TRUE(build_get_file_response_header(out, content_type::image_any, 0, {}));
-  EXPECT_EQ(out.text, "HTTP/1.1 200 OK\r\n"
-                      "Connection: close\r\n"
-                      "Content-Type: image/*\r\n"
-                      "Content-Length: 0\r\n"
-                      "\r\n");
+  EXPECT_EQ(out.text,
+            "HTTP/1.1 200 OK\r\n"
+            "Connection: close\r\n"
+            "Content-Type: image/*\r\n"
+            "Content-Length: 0\r\n"
+            "\r\n");
 }
 
 TEST(FileAnswerHeader, SingleRange) {
   FixedSink out;
   ASSERT_TRUE(build_get_file_response_header(out, content_type::video_mp4, 1000, {{0, 99}}));
-  EXPECT_EQ(out.text, "HTTP/1.1 206 Partial content\r\n"
-                      "Connection: close\r\n"
-                      "Content-Type: video/mp4\r\n"
-                      "Content-Length: 100\r\n"
-                      "Content-Range:  bytes 0-99/1000\r\n"
-                      "\r\n");
+  EXPECT_EQ(out.text,
+            "HTTP/1.1 206 Partial content\r\n"
+            "Connection: close\r\n"
+            "Content-Type: video/mp4\r\n"
+            "Content-Length: 100\r\n"
+            "Content-Range:  bytes 0-99/1000\r\n"
+            "\r\n");
 }
 
 TEST(FileAnswerHeader, Multipart) {
   FixedSink out;
   ASSERT_TRUE(
       build_get_file_response_header(out, content_type::video_mp4, 1000, {{0, 9}, {20, 29}}));
-  EXPECT_EQ(out.text, "HTTP/1.1 206 Partial content\r\n"
-                      "Connection: close\r\n"
-                      "Content-Type: multipart/byteranges;boundary=kvw_1234567890\r\n"
-                      "Content-Length: 200\r\n"
-                      "\r\n");
+  EXPECT_EQ(out.text,
+            "HTTP/1.1 206 Partial content\r\n"
+            "Connection: close\r\n"
+            "Content-Type: multipart/byteranges;boundary=kvw_1234567890\r\n"
+            "Content-Length: 200\r\n"
+            "\r\n");
 }
 
 TEST(FileAnswerHeader, FailsWhenItDoesNotFit) {
@@ -193,10 +203,11 @@ TEST(FileAnswerHeader, FailsWhenItDoesNotFit) {
 TEST(Multipart, PartHeaderAndClosingBoundary) {
   FixedSink out;
   ASSERT_TRUE(build_multipart_part_header(out, content_type::video_mp4, {20, 29}, 1000));
-  EXPECT_EQ(out.text, "\r\n--kvw_1234567890\r\n"
-                      "Content-Type: video/mp4\r\n"
-                      "Content-Range: bytes 20-29/1000\r\n"
-                      "\r\n");
+  EXPECT_EQ(out.text,
+            "\r\n--kvw_1234567890\r\n"
+            "Content-Type: video/mp4\r\n"
+            "Content-Range: bytes 20-29/1000\r\n"
+            "\r\n");
   FixedSink end;
   ASSERT_TRUE(build_multipart_end(end));
   EXPECT_EQ(end.text, "\r\n--kvw_1234567890--\r\n");
@@ -249,8 +260,7 @@ TEST(Multipart, ContentLengthPastFourGigabytesIsNotCut) {
 
   FixedSink out;
   ASSERT_TRUE(build_get_file_response_header(out, content_type::video_mp4, size, ranges));
-  EXPECT_NE(out.text.find("Content-Length: " + std::to_string(length) + "\r\n"),
-            std::string::npos);
+  EXPECT_NE(out.text.find("Content-Length: " + std::to_string(length) + "\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(SendThrottle, OnlyBelowTheSwitchSpeedReadAsUnsigned) {
 TEST(SendThrottle, WindowKeepsTicksUpToItsLengthAndDropsOlderOnesFromTheFront) {
   const int64_t now = 5000000000;
   std::deque<SendTick> ticks = {
-      {now - 1001000000, 1},  // just too old
+      {now - 1001000000, 1},   // just too old
       {now - 1000999999, 10},  // just inside
       {now - 500000000, 100},
       {now, 1000},

@@ -19,12 +19,24 @@ struct Place {
 
 // The layout of the board's configuration on a device without bad blocks.
 inline const Place kFreshLayout[] = {
-    {0, 0, "BOOTSTRAP", 0, 1},         {1, 0, "VENDOR_DATA", 1, 1},     {0, 1, "BOOTLOADER", 2, 2},
-    {0, 2, "FW_UPDATER", 4, 48},       {0, 3, "ARM_TRUST_FW", 52, 8},   {0, 4, "HYPERVISOR", 60, 0},
-    {1, 1, "SYS_SW", 60, 80},          {1, 2, "DSP_uCode", 140, 48},    {1, 3, "SYS_DATA", 188, 160},
-    {1, 4, "LINUX_Kernel", 348, 80},   {1, 5, "LINUX_RFS", 428, 112},   {1, 6, "LINUX_HIBER_IMG", 0, 0},
-    {1, 7, "VIDEO_REC_IDX", 540, 108}, {1, 8, "CALIB", 648, 20},        {1, 9, "USER_SETTING", 668, 14},
-    {1, 10, "DRIVE_A", 682, 52},       {1, 11, "DRIVE_B", 0, 0},        {1, 12, "", 0, 0},
+    {0, 0, "BOOTSTRAP", 0, 1},
+    {1, 0, "VENDOR_DATA", 1, 1},
+    {0, 1, "BOOTLOADER", 2, 2},
+    {0, 2, "FW_UPDATER", 4, 48},
+    {0, 3, "ARM_TRUST_FW", 52, 8},
+    {0, 4, "HYPERVISOR", 60, 0},
+    {1, 1, "SYS_SW", 60, 80},
+    {1, 2, "DSP_uCode", 140, 48},
+    {1, 3, "SYS_DATA", 188, 160},
+    {1, 4, "LINUX_Kernel", 348, 80},
+    {1, 5, "LINUX_RFS", 428, 112},
+    {1, 6, "LINUX_HIBER_IMG", 0, 0},
+    {1, 7, "VIDEO_REC_IDX", 540, 108},
+    {1, 8, "CALIB", 648, 20},
+    {1, 9, "USER_SETTING", 668, 14},
+    {1, 10, "DRIVE_A", 682, 52},
+    {1, 11, "DRIVE_B", 0, 0},
+    {1, 12, "", 0, 0},
     {1, 16, "", 0, 0},
 };
 

@@ -12,11 +12,13 @@ protected:
 };
 
 // Runs firmware code that must end the run, and returns the record.
-#define EXPECT_RUN_END(kind_text, statement)              \
-    ([&] {                                                \
-        sim::RunEnd end_ = sim::run([&] { statement; });  \
-        EXPECT_EQ(end_.kind, kind_text) << end_.detail;   \
-        return end_;                                      \
+#define EXPECT_RUN_END(kind_text, statement)            \
+    ([&] {                                              \
+        sim::RunEnd end_ = sim::run([&] {               \
+            statement;                                  \
+        });                                             \
+        EXPECT_EQ(end_.kind, kind_text) << end_.detail; \
+        return end_;                                    \
     }())
 
 #endif

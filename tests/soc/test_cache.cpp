@@ -55,7 +55,10 @@ TEST_F(CacheTest, RangeOperationsTouchEveryLineOfTheRangeAndEndWithABarrier)
     };
     const Kind kKinds[] = {
         {VantaRTSL_CacheInvalidateDataCacheRange, VANTA_CACHE_DC_IVAC},
-        {[](void* p, UINT32 n) { VantaRTSL_CacheCleanDataCacheRange(p, n); }, VANTA_CACHE_DC_CVAC},
+        {[](void* p, UINT32 n) {
+             VantaRTSL_CacheCleanDataCacheRange(p, n);
+         },
+         VANTA_CACHE_DC_CVAC},
         {VantaRTSL_CacheFlushDataCacheRange, VANTA_CACHE_DC_CIVAC},
     };
     for (const Kind& kind : kKinds) {

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "SimFixture.h"
-#include "VantaRTSL_PLL.h"
 #include "VantaCSL_PWC.h"
 #include "VantaCSL_RTC.h"
+#include "VantaRTSL_PLL.h"
 
 namespace clock_test {
 

@@ -64,8 +64,10 @@ TEST_F(ClockGetterTest, EachClockIsItsSourceThroughItsSelectAndDivider)
         {"SPI-NOR from Ethernet", VantaRTSL_PllGetSpiNorClk, {{0x51c, 0}, {0x518, 5}}, 100000000},
         {"SPI-NOR from core PLL", VantaRTSL_PllGetSpiNorClk, {{0x51c, 1}, {0x518, 4}}, 252000000},
         {"SPI-NOR from SPI0", VantaRTSL_PllGetSpiNorClk, {{0x51c, 2}, {0x19c, 1}, {0x03c, 2}, {0x518, 3}}, 168000000},
-        {"SPI-NOR from SPI0 without its source", VantaRTSL_PllGetSpiNorClk,
-         {{0x51c, 2}, {0x19c, 0}, {0x03c, 2}, {0x518, 3}}, 0},
+        {"SPI-NOR from SPI0 without its source",
+         VantaRTSL_PllGetSpiNorClk,
+         {{0x51c, 2}, {0x19c, 0}, {0x03c, 2}, {0x518, 3}},
+         0},
         {"SPI-NOR from reference", VantaRTSL_PllGetSpiNorClk, {{0x51c, 3}, {0x518, 2}}, 12000000},
         {"audio after its post-scaler", VantaRTSL_PllGetAudioClk, {{0x05c, 7u << 4}}, 12288000},
         {"audio from outside", VantaRTSL_PllGetAudioClk, {{0x0a8, 1}}, 12288000},
@@ -98,9 +100,9 @@ TEST_F(ClockGetterTest, EachClockIsItsSourceThroughItsSelectAndDivider)
 TEST_F(ClockGetterTest, TableNamesTheGetterOfEachPllsDomain)
 {
     const VANTA_PLL_GET_CLK_FREQ_f want[VANTA_NUM_PLL] = {
-        VantaRTSL_PllGetAudioClk,  VantaRTSL_PllGetCoreClk,   VantaRTSL_PllGetCortexClk,  VantaRTSL_PllGetDdrClk,
-        VantaRTSL_PllGetEnetClk,   VantaRTSL_PllGetVoutTvClk, VantaRTSL_PllGetVoutTvClk,  VantaRTSL_PllGetIdspClk,
-        VantaRTSL_PllGetSd0Clk,    VantaRTSL_PllGetSensorClk, VantaRTSL_PllGetSensor2Clk, VantaRTSL_PllGetVoutLcdClk,
+        VantaRTSL_PllGetAudioClk, VantaRTSL_PllGetCoreClk,   VantaRTSL_PllGetCortexClk,  VantaRTSL_PllGetDdrClk,
+        VantaRTSL_PllGetEnetClk,  VantaRTSL_PllGetVoutTvClk, VantaRTSL_PllGetVoutTvClk,  VantaRTSL_PllGetIdspClk,
+        VantaRTSL_PllGetSd0Clk,   VantaRTSL_PllGetSensorClk, VantaRTSL_PllGetSensor2Clk, VantaRTSL_PllGetVoutLcdClk,
     };
     for (int i = 0; i < VANTA_NUM_PLL; i++) {
         EXPECT_EQ(_VantaPllGetClkFreqTable[i], want[i]) << "PLL " << i;

@@ -69,8 +69,8 @@ TEST_F(ClockSetterTest, CoreModeBitsChangeBeforeARampUpFrom450MHzAndAfterOneBelo
     ASSERT_EQ(sys.size(), 2u);
     ASSERT_FALSE(pll.empty());
     EXPECT_GT(sys[0], pll.back());
-    EXPECT_EQ(sim::writes_to(kRct + kSysConfig), (std::vector<uint32_t>{kOrcClkMode | kPeripheralClkMode,
-                                                                        kPeripheralClkMode}));
+    EXPECT_EQ(sim::writes_to(kRct + kSysConfig),
+              (std::vector<uint32_t>{kOrcClkMode | kPeripheralClkMode, kPeripheralClkMode}));
 }
 
 TEST_F(ClockSetterTest, CoreTargetIsLimitedButTheBranchTakesTheRequest)
@@ -102,13 +102,13 @@ TEST_F(ClockSetterTest, CoreClockEndsOnEveryReachableTarget)
         uint32_t vco_range;  // Ctrl3 bits 1-2 follow the VCO of the last setting
     };
     const Case cases[] = {
-        {PllCtrlWord(29, 0, 0), 450000000u, 450000000u, 2},   // PLL 900 MHz: VCO 1800, Sout 1
-        {PllCtrlWord(29, 0, 0), 900000000u, 900000000u, 2},   // PLL 1800 MHz, above the 48 MHz grid
-        {PllCtrlWord(29, 0, 0), 456000000u, 456000000u, 0},   // on the ramp's own grid
-        {PllCtrlWord(29, 0, 0), 30000000u, 30000000u, 0},     // below the fixed low settings
-        {PllCtrlWord(49, 0, 0), 450000000u, 450000000u, 2},   // ramping down from 600 MHz
-        {PllCtrlWord(49, 0, 0), 420000000u, 420000000u, 0},   // down across the divider change
-        {PllCtrlWord(29, 0, 0), 1300000000u, 1224000000u, 3}, // 2500 MHz has no exact setting
+        {PllCtrlWord(29, 0, 0), 450000000u, 450000000u, 2},    // PLL 900 MHz: VCO 1800, Sout 1
+        {PllCtrlWord(29, 0, 0), 900000000u, 900000000u, 2},    // PLL 1800 MHz, above the 48 MHz grid
+        {PllCtrlWord(29, 0, 0), 456000000u, 456000000u, 0},    // on the ramp's own grid
+        {PllCtrlWord(29, 0, 0), 30000000u, 30000000u, 0},      // below the fixed low settings
+        {PllCtrlWord(49, 0, 0), 450000000u, 450000000u, 2},    // ramping down from 600 MHz
+        {PllCtrlWord(49, 0, 0), 420000000u, 420000000u, 0},    // down across the divider change
+        {PllCtrlWord(29, 0, 0), 1300000000u, 1224000000u, 3},  // 2500 MHz has no exact setting
     };
     for (const Case& c : cases) {
         SetPll(VANTA_PLL_CORE, c.from_ctrl);
@@ -147,8 +147,8 @@ protected:
         _VantaNOR_SPI_Ctrl.Isinit = 1;
         nor_.SpiFrequncy = 50000000;
         _VantaRTSL_WdtClkFreq = VantaRTSL_PllGetApbClk();
-        sim::poke32(0xe800c004u, 90000000);   // watchdog Reload: 1 s at 90 MHz
-        sim::poke32(0xe800c00cu, 1);          // watchdog enabled
+        sim::poke32(0xe800c004u, 90000000);  // watchdog Reload: 1 s at 90 MHz
+        sim::poke32(0xe800c00cu, 1);         // watchdog enabled
         SetRct(kPwmClkDivider, 1);
     }
 
@@ -249,10 +249,10 @@ TEST_F(ClockSetterTest, TruncatingDividersKeepTheClockAtOrAboveTheRequest)
         std::vector<uint32_t> writes;
     };
     const Case cases[] = {
-        {0x81000001u, 24000000, {}},             // already divider 1
-        {0x81000001u, 115200, {0x810000d0u}},    // 208: 115384 Hz
-        {0x000000d0u, 0, {0x00000001u}},         // 0 Hz gives divider 1
-        {0x00000001u, 1, {0x00ffffffu}},         // the field's largest divider, not a wrapped one
+        {0x81000001u, 24000000, {}},           // already divider 1
+        {0x81000001u, 115200, {0x810000d0u}},  // 208: 115384 Hz
+        {0x000000d0u, 0, {0x00000001u}},       // 0 Hz gives divider 1
+        {0x00000001u, 1, {0x00ffffffu}},       // the field's largest divider, not a wrapped one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hz);

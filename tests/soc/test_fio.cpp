@@ -157,7 +157,10 @@ TEST_F(FioTest, FlashResetPulseLastsOneLoopPerKilohertzOfTheCortexClock)
 }
 
 int g_Calls = 0;
-void Count() { g_Calls++; }
+void Count()
+{
+    g_Calls++;
+}
 
 TEST_F(FioTest, InitHooksTheThreeFlashLinesAsEnabledFiqs)
 {

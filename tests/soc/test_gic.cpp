@@ -27,10 +27,10 @@ TEST_F(GicTest, HookingAFiqLineWritesItsPriorityTargetTriggerAndGroup)
 
     ASSERT_EQ(VantaRTSL_GicIsrHook(VANTA_INT_SPI_ID93_UART0, &config), 0);
 
-    EXPECT_EQ(Dist(0x400 + 23 * 4), 0xaaaa5daau);      // 93 in byte 1 of priority word 23
-    EXPECT_EQ(Dist(0x800 + 23 * 4) >> 8 & 0xff, 1u);   // target core 0 in byte 1
-    EXPECT_EQ(Dist(0xc00 + 5 * 4), 0xf3ffffffu);       // bits 26-27 of config word 5 cleared
-    EXPECT_EQ(Dist(0x080 + 2 * 4), 0xdfffffffu);       // bit 29 of group word 2 cleared
+    EXPECT_EQ(Dist(0x400 + 23 * 4), 0xaaaa5daau);     // 93 in byte 1 of priority word 23
+    EXPECT_EQ(Dist(0x800 + 23 * 4) >> 8 & 0xff, 1u);  // target core 0 in byte 1
+    EXPECT_EQ(Dist(0xc00 + 5 * 4), 0xf3ffffffu);      // bits 26-27 of config word 5 cleared
+    EXPECT_EQ(Dist(0x080 + 2 * 4), 0xdfffffffu);      // bit 29 of group word 2 cleared
     EXPECT_EQ(_VantaGIC_IsrTable[93], &Isr);
 }
 

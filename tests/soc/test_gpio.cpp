@@ -160,7 +160,9 @@ TEST_F(GpioTest, GroupInterruptServesTheLowestPendingPinOnly)
 {
     VantaRTSL_GpioInit(&GpioPinGrpConfig);
     g_pins_served.clear();
-    _VantaGPIO_Ctrl[2].GPIO_IsrTable[5] = [](UINT32 pin) { g_pins_served.push_back(pin); };
+    _VantaGPIO_Ctrl[2].GPIO_IsrTable[5] = [](UINT32 pin) {
+        g_pins_served.push_back(pin);
+    };
     sim::set_logging(true);
 
     sim::poke32(0xe800e000 + kIntStatus, (1u << 5) | (1u << 7));
@@ -186,7 +188,7 @@ TEST_F(GpioTest, GroupInterruptServesTheLowestPendingPinOnly)
 TEST(GpioIdentifiers, PinNumbersAndFunctionsHaveTheirFixedValues)
 {
     const std::pair<int, int> pins[] = {
-        {GPIO_PIN_0, 0}, {GPIO_PIN_1, 1}, {GPIO_PIN_31, 31}, {GPIO_PIN_32, 32}, {GPIO_PIN_63, 63},
+        {GPIO_PIN_0, 0},   {GPIO_PIN_1, 1},     {GPIO_PIN_31, 31},   {GPIO_PIN_32, 32},   {GPIO_PIN_63, 63},
         {GPIO_PIN_64, 64}, {GPIO_PIN_100, 100}, {GPIO_PIN_128, 128}, {GPIO_PIN_159, 159},
     };
     for (const auto& p : pins) {

@@ -81,10 +81,10 @@ TEST_F(HdmiTest, BandsSelectTableRows)
         uint32_t freq;
         int row;  // -1: none
     } cases[] = {
-        {150000000, -1}, {150000001, 0}, {169999999, 0}, {170000000, 1}, {189999999, 1}, {190000000, 2},
-        {199999999, 2},  {200000000, -1}, {219999999, -1}, {220000000, 3}, {229999999, 3}, {230000000, -1},
-        {295999999, -1}, {296000000, 4}, {296500000, 4}, {296999999, 4}, {297000000, 5}, {297000001, -1},
-        {299999999, -1}, {300000000, 6}, {399999999, 6}, {400000000, 8}, {0xffffffff, 8},
+        {150000000, -1}, {150000001, 0},  {169999999, 0},  {170000000, 1}, {189999999, 1},  {190000000, 2},
+        {199999999, 2},  {200000000, -1}, {219999999, -1}, {220000000, 3}, {229999999, 3},  {230000000, -1},
+        {295999999, -1}, {296000000, 4},  {296500000, 4},  {296999999, 4}, {297000000, 5},  {297000001, -1},
+        {299999999, -1}, {300000000, 6},  {399999999, 6},  {400000000, 8}, {0xffffffff, 8},
     };
     for (const Case& c : cases) {
         const VANTA_HDMI_PLL_SETTING_s* row = PLL_GetHdmiPllSetting(c.freq);
@@ -117,19 +117,26 @@ TEST_F(HdmiTest, LowPixelClocksRunTheHdmiPllAtTenTimes)
 
 TEST_F(HdmiTest, TableRowsWriteBothPllsAndStepCtrl3)
 {
-    ExpectSequence(296500000, {
-                                  {kClkSelect, 0x8015},
-                                  {kPhyPrescaler, 0x30}, {kPhyPrescaler, 0x31},
-                                  {kPllCtrl2, 0x3f700e00},
-                                  {kPllCtrl3, 0x68300}, {kPllCtrl3, 0x68302}, {kPllCtrl3, 0x68304}, {kPllCtrl3, 0x68306},
-                                  {kPllFraction, 0xdeadbeaf},
-                                  {kPllCtrl, 0x62100000}, {kPllCtrl, 0x62100001},
-                                  {k2Fraction, 0xe7363000},
-                                  {k2Ctrl, 0x62104008}, {k2Ctrl, 0x62104009},
-                                  {k2Ctrl2, 0x0e700000},
-                                  {k2Ctrl3, 0x7f060300},
-                                  {kPhyCtrl, 0x38840531},
-                              },
+    ExpectSequence(296500000,
+                   {
+                       {kClkSelect, 0x8015},
+                       {kPhyPrescaler, 0x30},
+                       {kPhyPrescaler, 0x31},
+                       {kPllCtrl2, 0x3f700e00},
+                       {kPllCtrl3, 0x68300},
+                       {kPllCtrl3, 0x68302},
+                       {kPllCtrl3, 0x68304},
+                       {kPllCtrl3, 0x68306},
+                       {kPllFraction, 0xdeadbeaf},
+                       {kPllCtrl, 0x62100000},
+                       {kPllCtrl, 0x62100001},
+                       {k2Fraction, 0xe7363000},
+                       {k2Ctrl, 0x62104008},
+                       {k2Ctrl, 0x62104009},
+                       {k2Ctrl2, 0x0e700000},
+                       {k2Ctrl3, 0x7f060300},
+                       {kPhyCtrl, 0x38840531},
+                   },
                    k2Ctrl);  // after both PLLs were powered down
     EXPECT_EQ(Rct(kClkSelect) & (1u << 15), 1u << 15) << "cascade";
 
@@ -157,35 +164,58 @@ TEST_F(HdmiTest, PixelClockInATableGapPowersBothPllsDownAndFails)
 TEST_F(HdmiTest, FixedSequences)
 {
     ExpectSequence(296703296, {
-                                  {kClkSelect, 0xd, true},         {kClkSelect, 0x1d, true},
-                                  {kPhyPrescaler, 0x10, true},     {kPhyPrescaler, 0x11, true},
-                                  {kPllCtrl2, 0x3f721900},         {kPllFraction, 0x9fb6587c},
-                                  {kPllCtrl3, 0x4220e, true},      {kPllCtrl, 0x7b500058, true},
-                                  {kPllCtrl, 0x7b500018, true},    {kPllCtrl, 0x7b100008, true},
-                                  {kPllCtrl3, 0x42206},            {k2Ctrl3, 0x48206},
-                                  {k2Ctrl2, 0x3f700e00},           {k2Ctrl, 0x09100020, true},
-                                  {k2Ctrl, 0x09100021, true},      {kPhyCtrl, 0x18810ff0, true},
+                                  {kClkSelect, 0xd, true},
+                                  {kClkSelect, 0x1d, true},
+                                  {kPhyPrescaler, 0x10, true},
+                                  {kPhyPrescaler, 0x11, true},
+                                  {kPllCtrl2, 0x3f721900},
+                                  {kPllFraction, 0x9fb6587c},
+                                  {kPllCtrl3, 0x4220e, true},
+                                  {kPllCtrl, 0x7b500058, true},
+                                  {kPllCtrl, 0x7b500018, true},
+                                  {kPllCtrl, 0x7b100008, true},
+                                  {kPllCtrl3, 0x42206},
+                                  {k2Ctrl3, 0x48206},
+                                  {k2Ctrl2, 0x3f700e00},
+                                  {k2Ctrl, 0x09100020, true},
+                                  {k2Ctrl, 0x09100021, true},
+                                  {kPhyCtrl, 0x18810ff0, true},
                                   {kPhyCtrl, 0x18810ff1},
                               });
     // 297 MHz takes its own sequence, never table row 5.
     ExpectSequence(297000000, {
-                                  {kClkSelect, 0xd, true},         {kClkSelect, 0x1d, true},
-                                  {kPllCtrl2, 0x3f730900},         {kPhyPrescaler, 0x30, true},
-                                  {kPhyPrescaler, 0x31},           {k2Ctrl3, 0x68306},
-                                  {k2Ctrl2, 0x3f730e00},           {k2Ctrl, 0x09100020, true},
-                                  {k2Ctrl, 0x09100021, true},      {kPllCtrl3, 0x6830e, true},
-                                  {kPllCtrl, 0x62104050, true},    {kPllCtrl, 0x62104010, true},
-                                  {kPllCtrl, 0x62104000, true},    {kPllCtrl3, 0x68306},
-                                  {kPhyCtrl, 0x38840240, true},    {kPhyCtrl, 0x18840af1},
+                                  {kClkSelect, 0xd, true},
+                                  {kClkSelect, 0x1d, true},
+                                  {kPllCtrl2, 0x3f730900},
+                                  {kPhyPrescaler, 0x30, true},
+                                  {kPhyPrescaler, 0x31},
+                                  {k2Ctrl3, 0x68306},
+                                  {k2Ctrl2, 0x3f730e00},
+                                  {k2Ctrl, 0x09100020, true},
+                                  {k2Ctrl, 0x09100021, true},
+                                  {kPllCtrl3, 0x6830e, true},
+                                  {kPllCtrl, 0x62104050, true},
+                                  {kPllCtrl, 0x62104010, true},
+                                  {kPllCtrl, 0x62104000, true},
+                                  {kPllCtrl3, 0x68306},
+                                  {kPhyCtrl, 0x38840240, true},
+                                  {kPhyCtrl, 0x18840af1},
                               });
     ExpectSequence(600000000, {
-                                  {kClkSelect, 0x11d},             {kPllCtrl2, 0xef701900},
-                                  {kPhyPrescaler, 0x30},           {kPhyPrescaler, 0x31},
-                                  {k2Ctrl3, 0x68306},              {k2Ctrl2, 0x3f700e00},
-                                  {k2Ctrl, 0x09100020},            {k2Ctrl, 0x09100021},
-                                  {kPllCtrl3, 0x6830e},            {kPllCtrl, 0x62104050, true},
-                                  {kPllCtrl, 0x62104010, true},    {kPllCtrl, 0x62104000},
-                                  {kPllCtrl3, 0x68306},            {kPhyCtrl, 0x38880240},
+                                  {kClkSelect, 0x11d},
+                                  {kPllCtrl2, 0xef701900},
+                                  {kPhyPrescaler, 0x30},
+                                  {kPhyPrescaler, 0x31},
+                                  {k2Ctrl3, 0x68306},
+                                  {k2Ctrl2, 0x3f700e00},
+                                  {k2Ctrl, 0x09100020},
+                                  {k2Ctrl, 0x09100021},
+                                  {kPllCtrl3, 0x6830e},
+                                  {kPllCtrl, 0x62104050, true},
+                                  {kPllCtrl, 0x62104010, true},
+                                  {kPllCtrl, 0x62104000},
+                                  {kPllCtrl3, 0x68306},
+                                  {kPhyCtrl, 0x38880240},
                                   {kPhyCtrl, 0x38800ea1},
                               });
 }
@@ -224,8 +254,13 @@ TEST_F(HdmiTest, HdmiPllFrequencyRegisters)
 
     // Sout 6 (k = 7), M = 216 halved once: Sdiv 1, IntProg 107 and the rest as fraction.
     const uint32_t w = 0x6b061000 | kFractionalMode;
-    Writes expected = {{kPllCtrl, kPowerDown | kFractionalMode}, {kPllCtrl2, 0x3f770000}, {kPllCtrl3, 0x68306},
-                       {kPllFraction, 0x47fffef3}, {kPllCtrl, w}, {kPllCtrl, w | 1}, {kPllCtrl, w}};
+    Writes expected = {{kPllCtrl, kPowerDown | kFractionalMode},
+                       {kPllCtrl2, 0x3f770000},
+                       {kPllCtrl3, 0x68306},
+                       {kPllFraction, 0x47fffef3},
+                       {kPllCtrl, w},
+                       {kPllCtrl, w | 1},
+                       {kPllCtrl, w}};
     EXPECT_EQ(RctWrites(), expected);
     std::vector<uint64_t> spins;
     for (size_t i = ops; i < sim::cpu().ops.size(); i++) {

@@ -37,7 +37,8 @@ protected:
     {
         CreateAndWriteTables();
         VantaRTSL_NandSetBlkMark(kMarkedBlk, VANTA_NAND_BLK_RUNTIME_BAD);
-        ASSERT_EQ(VantaRTSL_NandUpdateBBT(3, UserTable()->NAND_BlkAddrPrimaryBBT, UserTable()->NAND_BlkAddrMirrorBBT), 0);
+        ASSERT_EQ(VantaRTSL_NandUpdateBBT(3, UserTable()->NAND_BlkAddrPrimaryBBT, UserTable()->NAND_BlkAddrMirrorBBT),
+                  0);
     }
     // The bad block table's copies as a device without the table copy has them: only the table
     // and vendor pages, the slots behind them erased.
@@ -166,8 +167,12 @@ TEST_F(LoadOrCreate, AUserTableThatIsNotIntactIsNotAdopted)
         void (*Spoil)(VANTA_USER_PARTITION_TABLE_s*);
     };
     const Case Cases[] = {
-        {"wrong CRC", [](VANTA_USER_PARTITION_TABLE_s* t) { t->Entry[1].StartBlkAddr = 61; }},
-        {"wrong magic", [](VANTA_USER_PARTITION_TABLE_s* t) {
+        {"wrong CRC",
+         [](VANTA_USER_PARTITION_TABLE_s* t) {
+             t->Entry[1].StartBlkAddr = 61;
+         }},
+        {"wrong magic",
+         [](VANTA_USER_PARTITION_TABLE_s* t) {
              t->PtbMagic = 0x12345678u;
              t->CRC32 = VantaUtility_Crc32(t, 1228);
          }},
@@ -228,8 +233,14 @@ TEST_F(LoadOrCreate, TheMirrorServesWhenThePrimaryCannotBeUsed)
         void (*Spoil)();
     };
     const Case Cases[] = {
-        {"uncorrectable primary", [] { sim::nand::inject_ecc_error(FirstPage(4095)); }},
-        {"erased primary", [] { sim::nand::erase_raw(4095); }},
+        {"uncorrectable primary",
+         [] {
+             sim::nand::inject_ecc_error(FirstPage(4095));
+         }},
+        {"erased primary",
+         [] {
+             sim::nand::erase_raw(4095);
+         }},
     };
     for (const Case& c : Cases) {
         sim::nand::use_memory();
@@ -339,24 +350,54 @@ TEST_F(LoadOrCreate, TablesWhoseSpansDoNotFitTheDeviceAreLaidOutAgain)
     };
     const Case Cases[] = {
         {"ARM_TRUST_FW starts on the primary copy's block",
-         [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[3].StartBlkAddr = 4095, t->Entry[3].BlkCount = 1; }, nullptr},
-        {"FW_UPDATER runs past the device", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[2].BlkCount = 5000; },
+         [](VANTA_SYS_PARTITION_TABLE_s* t) {
+             t->Entry[3].StartBlkAddr = 4095, t->Entry[3].BlkCount = 1;
+         },
+         nullptr},
+        {"FW_UPDATER runs past the device",
+         [](VANTA_SYS_PARTITION_TABLE_s* t) {
+             t->Entry[2].BlkCount = 5000;
+         },
          nullptr, true},
-        {"BOOTLOADER overlaps FW_UPDATER", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[1].BlkCount = 3; }, nullptr, true},
-        {"BOOTLOADER starts on block 0", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->Entry[1].StartBlkAddr = 0; }, nullptr, true},
-        {"the user table's block beyond the device", [](VANTA_SYS_PARTITION_TABLE_s* t) { t->BlkAddrUserPTB = 5000; },
+        {"BOOTLOADER overlaps FW_UPDATER",
+         [](VANTA_SYS_PARTITION_TABLE_s* t) {
+             t->Entry[1].BlkCount = 3;
+         },
+         nullptr, true},
+        {"BOOTLOADER starts on block 0",
+         [](VANTA_SYS_PARTITION_TABLE_s* t) {
+             t->Entry[1].StartBlkAddr = 0;
+         },
+         nullptr, true},
+        {"the user table's block beyond the device",
+         [](VANTA_SYS_PARTITION_TABLE_s* t) {
+             t->BlkAddrUserPTB = 5000;
+         },
          nullptr, true},
         {"SYS_SW overlaps ARM_TRUST_FW", nullptr,
-         [](VANTA_USER_PARTITION_TABLE_s* t) { t->Entry[1].StartBlkAddr = 59; }},
+         [](VANTA_USER_PARTITION_TABLE_s* t) {
+             t->Entry[1].StartBlkAddr = 59;
+         }},
         {"LINUX_RFS grows over VIDEO_REC_IDX", nullptr,
-         [](VANTA_USER_PARTITION_TABLE_s* t) { t->Entry[5].BlkCount = 113; }},
+         [](VANTA_USER_PARTITION_TABLE_s* t) {
+             t->Entry[5].BlkCount = 113;
+         }},
         {"DRIVE_A over the mirror copy", nullptr,
-         [](VANTA_USER_PARTITION_TABLE_s* t) { t->Entry[10].StartBlkAddr = 4090, t->Entry[10].BlkCount = 5; }},
+         [](VANTA_USER_PARTITION_TABLE_s* t) {
+             t->Entry[10].StartBlkAddr = 4090, t->Entry[10].BlkCount = 5;
+         }},
         {"DRIVE_A runs past the device", nullptr,
-         [](VANTA_USER_PARTITION_TABLE_s* t) { t->Entry[10].StartBlkAddr = 4095, t->Entry[10].BlkCount = 52; }},
+         [](VANTA_USER_PARTITION_TABLE_s* t) {
+             t->Entry[10].StartBlkAddr = 4095, t->Entry[10].BlkCount = 52;
+         }},
         {"a copy in the user table's block", nullptr,
-         [](VANTA_USER_PARTITION_TABLE_s* t) { t->NAND_BlkAddrMirrorBBT = 1; }},
-        {"VENDOR_DATA elsewhere", nullptr, [](VANTA_USER_PARTITION_TABLE_s* t) { t->Entry[0].StartBlkAddr = 3000; }},
+         [](VANTA_USER_PARTITION_TABLE_s* t) {
+             t->NAND_BlkAddrMirrorBBT = 1;
+         }},
+        {"VENDOR_DATA elsewhere", nullptr,
+         [](VANTA_USER_PARTITION_TABLE_s* t) {
+             t->Entry[0].StartBlkAddr = 3000;
+         }},
     };
     for (const Case& c : Cases) {
         sim::nand::use_memory();
@@ -542,8 +583,16 @@ TEST_F(VendorData, BlockOnesOwnPagesWinWheneverTheyReadCleanly)
         bool OwnKept;
     };
     const Case Cases[] = {
-        {"an ECC error on the table page", [] { sim::nand::inject_ecc_error(FirstPage(1)); }, true},
-        {"a flipped bit on the table page", [] { sim::nand::inject_silent_corruption(FirstPage(1), 40); }, true},
+        {"an ECC error on the table page",
+         [] {
+             sim::nand::inject_ecc_error(FirstPage(1));
+         },
+         true},
+        {"a flipped bit on the table page",
+         [] {
+             sim::nand::inject_silent_corruption(FirstPage(1), 40);
+         },
+         true},
         {"the table page erased", [] {}, false},
     };
     for (const Case& c : Cases) {
@@ -575,11 +624,31 @@ TEST_F(LoadOrCreate, ALostTableIsRestoredFromItsCopyBesideTheBadBlockTable)
         bool BlockZero;
     };
     const Case Cases[] = {
-        {"block 0 erased by a cut", [] { sim::nand::erase_raw(0); }, true},
-        {"the system table page unreadable", [] { sim::nand::inject_ecc_error(2); }, true},
-        {"the system table page flipped", [] { sim::nand::inject_silent_corruption(2, 30); }, true},
-        {"the user table's block erased by a cut", [] { sim::nand::erase_raw(1); }, false},
-        {"the user table page unreadable", [] { sim::nand::inject_ecc_error(FirstPage(1)); }, false},
+        {"block 0 erased by a cut",
+         [] {
+             sim::nand::erase_raw(0);
+         },
+         true},
+        {"the system table page unreadable",
+         [] {
+             sim::nand::inject_ecc_error(2);
+         },
+         true},
+        {"the system table page flipped",
+         [] {
+             sim::nand::inject_silent_corruption(2, 30);
+         },
+         true},
+        {"the user table's block erased by a cut",
+         [] {
+             sim::nand::erase_raw(1);
+         },
+         false},
+        {"the user table page unreadable",
+         [] {
+             sim::nand::inject_ecc_error(FirstPage(1));
+         },
+         false},
     };
     std::vector<uint8_t> Bst = Pattern(4096, 5);
     for (const Case& c : Cases) {
@@ -735,7 +804,7 @@ TEST_F(LoadOrCreateOnDump, AFreshDumpGetsTheBoardLayoutAndFactoryBadBlocksMoveIt
     EXPECT_NE(Report.find("\"factory_marked_blocks\": [3, 100, 4095]"), std::string::npos) << Report;
     EXPECT_NE(Report.find("\"bbt_primary_block\": 4094, \"bbt_mirror_block\": 4093"), std::string::npos) << Report;
     const Place Moved[] = {
-        {0, 1, "BOOTLOADER", 2, 3}, {0, 2, "FW_UPDATER", 5, 48}, {1, 1, "SYS_SW", 61, 81},
+        {0, 1, "BOOTLOADER", 2, 3},   {0, 2, "FW_UPDATER", 5, 48}, {1, 1, "SYS_SW", 61, 81},
         {1, 2, "DSP_uCode", 142, 48}, {1, 10, "DRIVE_A", 684, 52},
     };
     for (const Place& p : Moved) {

@@ -65,14 +65,8 @@ protected:
     }
     void TearDown() override { UseProgrammer(); }
 
-    static void UseProgrammer()
-    {
-        VantaMmuUserCtrl = {NULL, MMU_RamMapInfo, VANTA_MMU_FWPROG_NUM_RAM_REGION, 0};
-    }
-    static void UseBootloader()
-    {
-        VantaMmuUserCtrl = {NULL, MMU_BldRamMapInfo, VANTA_MMU_BLD_NUM_RAM_REGION, 0};
-    }
+    static void UseProgrammer() { VantaMmuUserCtrl = {NULL, MMU_RamMapInfo, VANTA_MMU_FWPROG_NUM_RAM_REGION, 0}; }
+    static void UseBootloader() { VantaMmuUserCtrl = {NULL, MMU_BldRamMapInfo, VANTA_MMU_BLD_NUM_RAM_REGION, 0}; }
     static std::vector<uint8_t> SnapshotUpperTables()  // level 1 and the four level-2 tables
     {
         const uint8_t* p = VantaAddr<uint8_t>(kTables);
@@ -106,7 +100,7 @@ const DescriptorCase kProgrammerDescriptors[] = {
     {0xff700000, 3, 0x000000000000066full},  // the window: whole pages onto physical 0..0x3fff
     {0xff703fff, 3, 0x000000000000366full},
     {0xff704000, 3, kNoDescriptor},
-    {0xffff0000, 2, kNoDescriptor},          // no on-chip RAM in the programmer's map
+    {0xffff0000, 2, kNoDescriptor},  // no on-chip RAM in the programmer's map
 };
 
 TEST_F(MmuTest, ProgrammerTablesMapDramFlatTheDevicesAndTheWindow)
@@ -150,7 +144,7 @@ TEST_F(MmuTest, BootloaderTablesAddTheOnChipRamAndFlagCoreZeroReady)
 
 TEST_F(MmuTest, TranslationAgreesWithTheTablesInsideEveryRegion)
 {
-    const uint32_t kAddresses[] = {0x40, 0x0abb0000, 0x3fffffff, 0xe8005000, 0xec170314,
+    const uint32_t kAddresses[] = {0x40,       0x0abb0000, 0x3fffffff, 0xe8005000, 0xec170314,
                                    0xf0042000, 0xdffe0010, 0xff700040, 0xff7033ff, 0xffff0100};
     for (bool bootloader : {false, true}) {
         sim::reset();
@@ -202,7 +196,7 @@ TEST_F(MmuTest, BuilderRefusesRegionsItCannotBuildAndWritesNothing)
         {VANTA_MMU_ADDR(0xc0000000), VANTA_MMU_ADDR(0), 0x80000000, {VANTA_MMU_MAP_ATTR_L1_BLOCK}},
         {VANTA_MMU_ADDR(0x8000000000ull), VANTA_MMU_ADDR(0), 0x1000, {VANTA_MMU_MAP_ATTR_L3_PAGE}},
         {VANTA_MMU_ADDR(0x10000000), VANTA_MMU_ADDR(0), 0, {VANTA_MMU_MAP_ATTR_L2_BLOCK}},  // empty
-        {VANTA_MMU_ADDR(0x10000000), VANTA_MMU_ADDR(0), 0x1000, {7}},  // no such kind
+        {VANTA_MMU_ADDR(0x10000000), VANTA_MMU_ADDR(0), 0x1000, {7}},                       // no such kind
     };
     for (const VANTA_MMU_MAP_INFO_s& region : kRefused) {
         EXPECT_EQ(VantaRTSL_MmuTlbSetup(&region), -1) << std::hex << reinterpret_cast<UINTPTR>(region.pVirtAddr);
@@ -214,8 +208,8 @@ TEST_F(MmuTest, BuilderRefusesRegionsItCannotBuildAndWritesNothing)
     EXPECT_TRUE(sim::cpu().ops.empty());
 
     // The last 4 KiB below 4 GiB is still a region the builder takes.
-    const VANTA_MMU_MAP_INFO_s top = {VANTA_MMU_ADDR(0xfffff000), VANTA_MMU_ADDR(0x1000), 0x1000,
-                                      {VANTA_MMU_MAP_ATTR_L3_PAGE}};
+    const VANTA_MMU_MAP_INFO_s top = {
+        VANTA_MMU_ADDR(0xfffff000), VANTA_MMU_ADDR(0x1000), 0x1000, {VANTA_MMU_MAP_ATTR_L3_PAGE}};
     EXPECT_EQ(VantaRTSL_MmuTlbSetup(&top), 0);
     EXPECT_EQ(WalkOutput(0xfffff010), 0x1010u);
 }
@@ -226,10 +220,10 @@ TEST_F(MmuTest, RegionStopsWithoutErrorAtABlockInTheWay)
     std::vector<uint8_t> before = SnapshotUpperTables();
 
     // 2 MiB blocks inside the flat 1 GiB block, 4 KiB pages inside a device's 2 MiB block.
-    const VANTA_MMU_MAP_INFO_s l2_over_l1 = {VANTA_MMU_ADDR(0x10000000), VANTA_MMU_ADDR(0x20000000), 0x400000,
-                                             {VANTA_MMU_MAP_ATTR_L2_BLOCK}};
-    const VANTA_MMU_MAP_INFO_s l3_over_l2 = {VANTA_MMU_ADDR(0xe8001000), VANTA_MMU_ADDR(0x1000), 0x2000,
-                                             {VANTA_MMU_MAP_ATTR_L3_PAGE}};
+    const VANTA_MMU_MAP_INFO_s l2_over_l1 = {
+        VANTA_MMU_ADDR(0x10000000), VANTA_MMU_ADDR(0x20000000), 0x400000, {VANTA_MMU_MAP_ATTR_L2_BLOCK}};
+    const VANTA_MMU_MAP_INFO_s l3_over_l2 = {
+        VANTA_MMU_ADDR(0xe8001000), VANTA_MMU_ADDR(0x1000), 0x2000, {VANTA_MMU_MAP_ATTR_L3_PAGE}};
     EXPECT_EQ(VantaRTSL_MmuTlbSetup(&l2_over_l1), 0);
     EXPECT_EQ(VantaRTSL_MmuTlbSetup(&l3_over_l2), 0);
 
@@ -242,7 +236,9 @@ TEST_F(MmuTest, RegionStopsWithoutErrorAtABlockInTheWay)
 TEST_F(MmuTest, LaterRegionsOverwriteEarlierOnesAtTheSameLevel)
 {
     VantaRTSL_MmuSetupPrimaryProcessorFwprog(0);
-    const VANTA_MMU_MAP_INFO_s uncached = {VANTA_MMU_ADDR(0xe8000000), VANTA_MMU_ADDR(0x30000000), 0x200000,
+    const VANTA_MMU_MAP_INFO_s uncached = {VANTA_MMU_ADDR(0xe8000000),
+                                           VANTA_MMU_ADDR(0x30000000),
+                                           0x200000,
                                            {0x00440001}};  // L2 block, normal non-cacheable
     EXPECT_EQ(VantaRTSL_MmuTlbSetup(&uncached), 0);
     EXPECT_EQ(WalkTables(0xe8000000).desc, 0x0000000030000409ull);  // AttrIndx 2, AF

@@ -183,7 +183,11 @@ TEST_F(NandBbt, CreationKeepsTheRuntimeMarksAndVersionOfAStoredCopy)
     };
     const Case Cases[] = {
         {"both copies", [] {}, true, 0},
-        {"the primary unreadable", [] { sim::nand::inject_ecc_error(FirstPage(4093)); }, true, 4093},
+        {"the primary unreadable",
+         [] {
+             sim::nand::inject_ecc_error(FirstPage(4093));
+         },
+         true, 4093},
         {"both unreadable",
          [] {
              sim::nand::inject_ecc_error(FirstPage(4093));
@@ -290,7 +294,8 @@ TEST_F(NandBbt, ACopyWhoseBlockFailsMovesToTheNextFreeGoodBlockBelow)
         }
         for (uint32_t Blk : {c.NewPrimary, c.NewMirror}) {
             std::vector<uint8_t> Main = RawMain(FirstPage(Blk));
-            EXPECT_EQ(memcmp(Main.data(), Bbt(), Main.size()), 0) << c.What << ": every worn block is marked in " << Blk;
+            EXPECT_EQ(memcmp(Main.data(), Bbt(), Main.size()), 0)
+                << c.What << ": every worn block is marked in " << Blk;
         }
         EXPECT_EQ(RawSpare(FirstPage(c.NewPrimary))[kSigOffset], kPrimarySig) << c.What;
         EXPECT_EQ(RawSpare(FirstPage(c.NewMirror))[kSigOffset], kMirrorSig) << c.What;
@@ -327,7 +332,11 @@ TEST_F(NandBbt, LoadTakesOnlyACopyThatReadsCleanlyAndCarriesItsSignature)
     const Refused Cases[] = {
         {"an erased block", [] {}, 302},
         {"the mirror's signature in the primary's block",
-         [] { UserTable()->NAND_BlkAddrPrimaryBBT = 301; UserTable()->NAND_BlkAddrMirrorBBT = 300; }, 301},
+         [] {
+             UserTable()->NAND_BlkAddrPrimaryBBT = 301;
+             UserTable()->NAND_BlkAddrMirrorBBT = 300;
+         },
+         301},
         {"an uncorrectable page",
          [] {
              UserTable()->NAND_BlkAddrPrimaryBBT = 300;
@@ -398,7 +407,9 @@ TEST_F(NandBbt, ARewriteOpensTheCopyThatDidNotLoadFirstAndTheOtherOnlyOnceTheFir
             ASSERT_EQ(VantaRTSL_NandUpdateBBT(static_cast<UINT32>(c.MirrorVersion), -1, 301), 0);
         }
 
-        std::vector<uint32_t> Erased = ErasedBlocks([] { ASSERT_EQ(VantaRTSL_NandUpdateBBT(6, 300, 301), 0); });
+        std::vector<uint32_t> Erased = ErasedBlocks([] {
+            ASSERT_EQ(VantaRTSL_NandUpdateBBT(6, 300, 301), 0);
+        });
 
         uint32_t Second = (c.First == 300) ? 301 : 300;
         EXPECT_EQ(Erased, (std::vector<uint32_t>{c.First, Second})) << c.What;
@@ -411,7 +422,9 @@ TEST_F(NandBbt, ARewriteOpensTheCopyThatDidNotLoadFirstAndTheOtherOnlyOnceTheFir
     memset(Bbt(), 0xff, VANTA_NAND_BBT_BYTE_SIZE);
     ASSERT_EQ(VantaRTSL_NandUpdateBBT(4, 300, 301), 0);
     sim::nand::inject_silent_corruption(FirstPage(301), 100);
-    std::vector<uint32_t> Erased = ErasedBlocks([] { ASSERT_EQ(VantaRTSL_NandWriteBBTCopies(5), 0); });
+    std::vector<uint32_t> Erased = ErasedBlocks([] {
+        ASSERT_EQ(VantaRTSL_NandWriteBBTCopies(5), 0);
+    });
     EXPECT_EQ(Erased, (std::vector<uint32_t>{301, 299, 300}));
     EXPECT_EQ(UserTable()->NAND_BlkAddrMirrorBBT, 299);
     EXPECT_EQ(VantaRTSL_NandGetBlkMark(301), VANTA_NAND_BLK_RUNTIME_BAD);
@@ -423,11 +436,15 @@ TEST_F(NandBbt, TheNewerCopyIsLoadedByItsVersion)
         const char* What;
         int PrimaryVersion;  // -1: lost
         int MirrorVersion;
-        int Loaded;          // the version taken; -1: none
+        int Loaded;  // the version taken; -1: none
     };
     const Case Cases[] = {
-        {"equal", 7, 7, 7},         {"the mirror newer", 7, 8, 8},   {"the primary newer", 8, 7, 8},
-        {"across the wrap", 255, 0, 0}, {"the primary lost", -1, 3, 3}, {"the mirror lost", 3, -1, 3},
+        {"equal", 7, 7, 7},
+        {"the mirror newer", 7, 8, 8},
+        {"the primary newer", 8, 7, 8},
+        {"across the wrap", 255, 0, 0},
+        {"the primary lost", -1, 3, 3},
+        {"the mirror lost", 3, -1, 3},
         {"both lost", -1, -1, -1},
     };
     for (const Case& c : Cases) {
@@ -444,7 +461,8 @@ TEST_F(NandBbt, TheNewerCopyIsLoadedByItsVersion)
             }
             memset(Bbt(), 0xff, VANTA_NAND_BBT_BYTE_SIZE);
             VantaRTSL_NandSetBlkMark(static_cast<UINT32>(Version) + 1000U, VANTA_NAND_BLK_RUNTIME_BAD);
-            ASSERT_EQ(VantaRTSL_NandUpdateBBT(static_cast<UINT32>(Version), (i == 0) ? 300 : -1, (i == 1) ? 301 : -1), 0);
+            ASSERT_EQ(VantaRTSL_NandUpdateBBT(static_cast<UINT32>(Version), (i == 0) ? 300 : -1, (i == 1) ? 301 : -1),
+                      0);
         }
         memset(Bbt(), 0x55, VANTA_NAND_BBT_BYTE_SIZE);
 
@@ -457,7 +475,8 @@ TEST_F(NandBbt, TheNewerCopyIsLoadedByItsVersion)
         }
         EXPECT_EQ(Rval, 0) << c.What;
         EXPECT_EQ(_VantaRTSL_NandCtrl.BbtVersion, c.Loaded) << c.What;
-        EXPECT_EQ(VantaRTSL_NandGetBlkMark(static_cast<UINT32>(c.Loaded) + 1000U), VANTA_NAND_BLK_RUNTIME_BAD) << c.What;
+        EXPECT_EQ(VantaRTSL_NandGetBlkMark(static_cast<UINT32>(c.Loaded) + 1000U), VANTA_NAND_BLK_RUNTIME_BAD)
+            << c.What;
     }
 }
 

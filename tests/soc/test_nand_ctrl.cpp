@@ -92,8 +92,8 @@ TEST_F(NandCtrlTest, PageSizeAndChipSizeShapeTheControlWord)
     };
     const Case Cases[] = {
         {2048, 64, 4, 0x07600740u},
-        {4096, 128, 4, 0x05600740u},   // no ColumnAddr2Cycle
-        {2048, 64, 7, 0x17600770u},    // Addr33_32 := 1
+        {4096, 128, 4, 0x05600740u},  // no ColumnAddr2Cycle
+        {2048, 64, 7, 0x17600770u},   // Addr33_32 := 1
         {2048, 64, 6, 0x07600760u},
     };
     for (const Case& c : Cases) {
@@ -133,11 +133,9 @@ TEST_F(NandCtrlTest, TimingsBecomeCyclesOfTheNandClock)
     const Case Cases[] = {
         // 100 MHz AHB (core PLL / 4): 12 ns -> 2 cycles, tRHZ 100 ns -> 10, tIR 0 -> 0,
         // tRDELAY = tRP 2 + tREH 1.
-        {"ahb 100 MHz", 400e6f, false,
-         {0x02020201u, 0x01090101u, 0x02010a02u, 0x02010a07u, 0x03010600u, 0x000a0a01u}},
+        {"ahb 100 MHz", 400e6f, false, {0x02020201u, 0x01090101u, 0x02010a02u, 0x02010a07u, 0x03010600u, 0x000a0a01u}},
         // 123 MHz core clock (core PLL / 2): tRHZ truncates 12.3 -> 12 while the others round up.
-        {"core 123 MHz", 246e6f, true,
-         {0x02020302u, 0x010b0101u, 0x02020d03u, 0x02020d09u, 0x04020800u, 0x000d0c02u}},
+        {"core 123 MHz", 246e6f, true, {0x02020302u, 0x010b0101u, 0x02020d03u, 0x02020d09u, 0x04020800u, 0x000d0c02u}},
     };
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.What);
@@ -161,9 +159,9 @@ TEST_F(NandCtrlTest, CoreClockChangeReprogramsTimingsOnlyWhenConfigured)
     EXPECT_TRUE(sim::writes_to(kNandTiming0).empty());
 
     ASSERT_EQ(Configure(), 0);
-    _VantaClkDomainCtrl.PllOutClkFreq[VANTA_PLL_CORE] = 800e6f;   // AHB 200 MHz
+    _VantaClkDomainCtrl.PllOutClkFreq[VANTA_PLL_CORE] = 800e6f;  // AHB 200 MHz
     VantaNAND_HandleCoreFreqChange();
-    EXPECT_EQ(sim::peek32(kNandTiming0), 0x03030402u);   // tCS 20 ns -> 4 cycles at 200 MHz
+    EXPECT_EQ(sim::peek32(kNandTiming0), 0x03030402u);  // tCS 20 ns -> 4 cycles at 200 MHz
 }
 
 // ---- Read ID ---------------------------------------------------------------------------------
@@ -214,7 +212,8 @@ TEST_F(NandIoTest, ProgrammedPagesReadBackThroughEveryKindOfBuffer)
     EXPECT_TRUE(WriteProtected());
     for (uint32_t i = 0; i < N; i++) {
         EXPECT_EQ(RawMain(Page + i), std::vector<uint8_t>(Main.begin() + i * kMain, Main.begin() + (i + 1) * kMain));
-        EXPECT_EQ(RawSpare(Page + i), std::vector<uint8_t>(Spare.begin() + i * kSpare, Spare.begin() + (i + 1) * kSpare));
+        EXPECT_EQ(RawSpare(Page + i),
+                  std::vector<uint8_t>(Spare.begin() + i * kSpare, Spare.begin() + (i + 1) * kSpare));
     }
 
     struct Case {
@@ -253,10 +252,12 @@ TEST_F(NandIoTest, MissingAreaIsProgrammedErased)
     ASSERT_EQ(VantaRTSL_NandProgram(100, 2, Data.data() + 1, NULL), 0);
     ASSERT_EQ(VantaRTSL_NandProgram(200, 2, NULL, Data.data() + 3), 0);
     for (uint32_t i = 0; i < 2; i++) {
-        EXPECT_EQ(RawMain(100 + i), std::vector<uint8_t>(Data.begin() + 1 + i * kMain, Data.begin() + 1 + (i + 1) * kMain));
+        EXPECT_EQ(RawMain(100 + i),
+                  std::vector<uint8_t>(Data.begin() + 1 + i * kMain, Data.begin() + 1 + (i + 1) * kMain));
         EXPECT_EQ(RawSpare(100 + i), std::vector<uint8_t>(kSpare, 0xff));
         EXPECT_EQ(RawMain(200 + i), std::vector<uint8_t>(kMain, 0xff));
-        EXPECT_EQ(RawSpare(200 + i), std::vector<uint8_t>(Data.begin() + 3 + i * kSpare, Data.begin() + 3 + (i + 1) * kSpare));
+        EXPECT_EQ(RawSpare(200 + i),
+                  std::vector<uint8_t>(Data.begin() + 3 + i * kSpare, Data.begin() + 3 + (i + 1) * kSpare));
     }
 }
 

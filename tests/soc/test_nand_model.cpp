@@ -126,21 +126,31 @@ TEST_F(NandModelTest, ImpossibleRequestsAreModelErrors)
         std::function<void()> Body;
     };
     const Case Cases[] = {
-        {"flash DMA not armed", [] { sim::poke32(kFioDmaCtrl, 0x86800840u); }},
-        {"erase while write protected", [] { VantaCSL_NandSendBlockEraseCmd(0); }},
-        {"erase beyond the device", [] {
+        {"flash DMA not armed",
+         [] {
+             sim::poke32(kFioDmaCtrl, 0x86800840u);
+         }},
+        {"erase while write protected",
+         [] {
+             VantaCSL_NandSendBlockEraseCmd(0);
+         }},
+        {"erase beyond the device",
+         [] {
              VantaCSL_NandSetWriteProtect(0);
              VantaCSL_NandSendBlockEraseCmd(4096u * 131072u);
          }},
-        {"program while write protected", [] {
+        {"program while write protected",
+         [] {
              VantaCSL_NandSetProgCmdWords(0x80, 0x10);
              (void)VantaRTSL_FdmaWrite(0, 1, Dram(0), Dram(0x1000));
          }},
-        {"read beyond the device", [] {
+        {"read beyond the device",
+         [] {
              VantaCSL_NandSetReadCmdWords(0x00, 0x30);
              (void)VantaRTSL_FdmaRead(4096u * 64u - 1u, 2, Dram(0), Dram(0x2000));
          }},
-        {"wrong read command words", [] {
+        {"wrong read command words",
+         [] {
              VantaCSL_NandSetReadCmdWords(0x00, 0x35);
              (void)VantaRTSL_FdmaRead(0, 1, Dram(0), Dram(0x1000));
          }},
@@ -163,7 +173,7 @@ protected:
         char Template[] = "/tmp/nand_dump_XXXXXX";
         int Fd = mkstemp(Template);
         ASSERT_GE(Fd, 0);
-        close(Fd);   // an empty file: created erased when opened
+        close(Fd);  // an empty file: created erased when opened
         Path = Template;
     }
     void TearDown() override

@@ -140,7 +140,10 @@ protected:
         NandTableTest::SetUp();
         CreateAndWriteTables();
     }
-    static VANTA_PARTITION_ENTRY_s* Calib() { return VantaRTSL_NandGetPartEntry(1, VANTA_USER_PARTITION_CALIBRATION_DATA); }
+    static VANTA_PARTITION_ENTRY_s* Calib()
+    {
+        return VantaRTSL_NandGetPartEntry(1, VANTA_USER_PARTITION_CALIBRATION_DATA);
+    }
     static void StoreImage(VANTA_PARTITION_ENTRY_s* e)
     {
         e->ActualByteSize = 5000;

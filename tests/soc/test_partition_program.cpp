@@ -269,7 +269,7 @@ TEST_F(PartitionProgram, TheDataBlockOfASpanIsItsKthGoodBlock)
         int Blk;
     };
     const Case Cases[] = {
-        {100, 7, 0, 100}, {100, 7, 1, 102}, {100, 7, 2, 105}, {100, 7, 3, 106}, {100, 7, 4, -1},
+        {100, 7, 0, 100}, {100, 7, 1, 102}, {100, 7, 2, 105},    {100, 7, 3, 106},  {100, 7, 4, -1},
         {101, 1, 0, -1},  {100, 0, 0, -1},  {4094, 10, 1, 4095}, {4094, 10, 2, -1}, {0xffffffffu, 2, 0, -1},
     };
     for (const Case& c : Cases) {
@@ -291,10 +291,13 @@ TEST_F(PartitionProgram, EraseAndMarkRecordsTheOutcomeInTheMark)
     };
     const Case Cases[] = {
         {"a good block erases", VANTA_NAND_BLK_GOOD, false, 0, VANTA_NAND_BLK_GOOD, false, 1},
-        {"a runtime-bad block that erases is good again", VANTA_NAND_BLK_RUNTIME_BAD, false, 0, VANTA_NAND_BLK_GOOD, true, 1},
+        {"a runtime-bad block that erases is good again", VANTA_NAND_BLK_RUNTIME_BAD, false, 0, VANTA_NAND_BLK_GOOD,
+         true, 1},
         {"a good block that fails is runtime bad", VANTA_NAND_BLK_GOOD, true, -1, VANTA_NAND_BLK_RUNTIME_BAD, true, 1},
-        {"a runtime-bad block that fails stays so", VANTA_NAND_BLK_RUNTIME_BAD, true, -1, VANTA_NAND_BLK_RUNTIME_BAD, false, 1},
-        {"a factory-bad block is never erased", VANTA_NAND_BLK_FACTORY_BAD, false, -1, VANTA_NAND_BLK_FACTORY_BAD, false, 0},
+        {"a runtime-bad block that fails stays so", VANTA_NAND_BLK_RUNTIME_BAD, true, -1, VANTA_NAND_BLK_RUNTIME_BAD,
+         false, 1},
+        {"a factory-bad block is never erased", VANTA_NAND_BLK_FACTORY_BAD, false, -1, VANTA_NAND_BLK_FACTORY_BAD,
+         false, 0},
     };
     UINT32 Blk = 700;
     for (const Case& c : Cases) {

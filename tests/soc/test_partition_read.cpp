@@ -11,7 +11,7 @@ using nand_test::RawMain;
 using nand_test::RawSpare;
 
 constexpr uint32_t kBlkBytes = 131072;
-constexpr uint32_t kDest = 0x01000000;      // DRAM destination of the reads
+constexpr uint32_t kDest = 0x01000000;  // DRAM destination of the reads
 constexpr uint32_t kGuard = 0x5a;
 constexpr UINT32 kSysSw = VANTA_USER_PARTITION_SYS_SOFTWARE;  // blocks 60 .. 139
 constexpr uint32_t kBadInSpan = 61;
@@ -51,7 +51,10 @@ protected:
     }
 
     static UINT8* Dest() { return VantaAddr<UINT8>(kDest); }
-    static std::vector<uint8_t> DestBytes(size_t n) { return std::vector<uint8_t>(sim::dram() + kDest, sim::dram() + kDest + n); }
+    static std::vector<uint8_t> DestBytes(size_t n)
+    {
+        return std::vector<uint8_t>(sim::dram() + kDest, sim::dram() + kDest + n);
+    }
 };
 
 TEST_F(PartitionRead, WholeImagesArriveExactlyAcrossBadBlocks)
@@ -177,8 +180,8 @@ TEST_F(PartitionRead, EntriesAreLookedUpByTableAndId)
         VANTA_PARTITION_ENTRY_s* Expected;
     };
     const Case Cases[] = {
-        {0, 0, &SysTable()->Entry[0]},   {0, 4, &SysTable()->Entry[4]},    {0, 5, NULL},
-        {1, 0, &UserTable()->Entry[0]},  {1, 16, &UserTable()->Entry[16]}, {1, 17, NULL},
+        {0, 0, &SysTable()->Entry[0]},     {0, 4, &SysTable()->Entry[4]},    {0, 5, NULL},
+        {1, 0, &UserTable()->Entry[0]},    {1, 16, &UserTable()->Entry[16]}, {1, 17, NULL},
         {-1, 16, &UserTable()->Entry[16]}, {7, 3, &UserTable()->Entry[3]},
     };
     for (const Case& c : Cases) {

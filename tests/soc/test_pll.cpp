@@ -29,8 +29,7 @@ TEST_F(PllTest, OutputFollowsTheControlWordFractionAndPreScaler)
          1188000000.0f},
         {"positive fraction +0.25", VANTA_PLL_CORE, k1200 | kFractionalMode, 0x40000000u, 0, 1206000000.0f,
          1206000000.0f},
-        {"fraction 0 in fractional mode", VANTA_PLL_CORE, k1200 | kFractionalMode, 0, 0, 1200000000.0f,
-         1200000000.0f},
+        {"fraction 0 in fractional mode", VANTA_PLL_CORE, k1200 | kFractionalMode, 0, 0, 1200000000.0f, 1200000000.0f},
         {"Sdiv and Sout", VANTA_PLL_CORTEX, PllCtrlWord(24, 1, 3), 0, 0, 300000000.0f, 1200000000.0f},
         {"pre-scaler divides the reference", VANTA_PLL_AUDIO, PllCtrlWord(49, 0, 0), 0, 1u << 4, 600000000.0f,
          600000000.0f},
@@ -101,10 +100,10 @@ TEST_F(PllTest, HdmiPhyReferenceFromOscillatorOrPreScaledSource)
         {1u << 16, 1, 0, 0, 0, 48000000},
         {3u << 16, 1, 0, 0, 0, 24000000},
         {3u << 16, 0, 0, 0, 0, 12000000},
-        {1, 0, 0, 0, 1u << 4, 12000000},   // oscillator through the PHY pre-scaler
-        {1, 0, 1, 1, 2u << 4, 9000000},    // sensor input clock / 3
-        {1, 0, 1, 2, 0, 54000000},         // muxed LVDS special clock
-        {1, 0, 1, 3, 0, 0},                // no such source
+        {1, 0, 0, 0, 1u << 4, 12000000},  // oscillator through the PHY pre-scaler
+        {1, 0, 1, 1, 2u << 4, 9000000},   // sensor input clock / 3
+        {1, 0, 1, 2, 0, 54000000},        // muxed LVDS special clock
+        {1, 0, 1, 3, 0, 0},               // no such source
     };
     _VantaClkDomainCtrl.ExtClkConfig.ExtSensorInputClkFreq = 27000000;
     _VantaClkDomainCtrl.ExtClkConfig.ExtMuxLvdsSpclkClkFreq = 54000000;
@@ -223,15 +222,15 @@ TEST_F(PllTest, InitAsMainCallsIt)
             EXPECT_EQ(a.value & 1u, 0u) << "no WriteEnable pulse";
         }
     }
-    EXPECT_EQ(dram, (std::vector<uint32_t>{0x08, 0x80, 0x84, 0x88, 0x8c, 0x90, 0x94, 0x98, 0x9c, 0xa0, 0xa4, 0xa8,
-                                           0xac, 0xb0, 0x1fc, 0x200}));
+    EXPECT_EQ(dram, (std::vector<uint32_t>{0x08, 0x80, 0x84, 0x88, 0x8c, 0x90, 0x94, 0x98, 0x9c, 0xa0, 0xa4, 0xa8, 0xac,
+                                           0xb0, 0x1fc, 0x200}));
     EXPECT_EQ(sim::peek32(0xdffe0008u), 0xabcdef03u) << "bits 0-2 replaced by 3";
     EXPECT_EQ(sim::peek32(0xdffe0084u), 0x702u);
     EXPECT_EQ(sim::peek32(0xdffe0200u), 0x1e0u);
     // Fractional mode off: Cortex, core, DDR, iDSP, SD; iDSP dividers; fractional mode on:
     // audio, sensor2, sensor, HDMI2, HDMI, LCD. No other RCT register is written.
-    EXPECT_EQ(rct, (std::vector<uint32_t>{0x264, 0x000, 0x0dc, 0x0e4, 0x4ac, 0x0e4, 0x0e4, 0x1f4, 0x054, 0x748,
-                                          0x024, 0x6bc, 0x164, 0x0c0}));
+    EXPECT_EQ(rct, (std::vector<uint32_t>{0x264, 0x000, 0x0dc, 0x0e4, 0x4ac, 0x0e4, 0x0e4, 0x1f4, 0x054, 0x748, 0x024,
+                                          0x6bc, 0x164, 0x0c0}));
     EXPECT_EQ(Rct(0x264), PllCtrlWord(41, 0, 0));
     EXPECT_EQ(Rct(0x0e4), PllCtrlWord(20, 0, 0));
     EXPECT_EQ(Rct(0x1f4), 0x100u);

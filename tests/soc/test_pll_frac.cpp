@@ -20,9 +20,18 @@ struct PllOffsets {
 };
 constexpr PllOffsets kSensor2 = {0x748, 0x750, 0x754, 0x74c};
 
-uint32_t IntProg(uint32_t ctrl) { return ctrl >> 24 & 0x7f; }
-uint32_t Sdiv(uint32_t ctrl) { return ctrl >> 12 & 0xf; }
-uint32_t Sout(uint32_t ctrl) { return ctrl >> 16 & 0xf; }
+uint32_t IntProg(uint32_t ctrl)
+{
+    return ctrl >> 24 & 0x7f;
+}
+uint32_t Sdiv(uint32_t ctrl)
+{
+    return ctrl >> 12 & 0xf;
+}
+uint32_t Sout(uint32_t ctrl)
+{
+    return ctrl >> 16 & 0xf;
+}
 
 // Writes to the given RCT registers, in order, as (offset, value).
 std::vector<std::pair<uint32_t, uint32_t>> RctWrites(const std::vector<uint32_t>& offsets)
@@ -57,12 +66,14 @@ TEST_F(PllFracTest, RegisterImageForWantedClocks)
         bool fractional_after;
     } cases[] = {
         // 24 MHz: Sout = (45 - 1) mod 16; exact, so the load drops fractional mode.
-        {"audio 24 MHz", VANTA_PLL_AUDIO, 24000000, kFractionalMode, 24000000, 12, 0, 12, 0, 0x3f770000, 0x69300, false},
+        {"audio 24 MHz", VANTA_PLL_AUDIO, 24000000, kFractionalMode, 24000000, 12, 0, 12, 0, 0x3f770000, 0x69300,
+         false},
         // k = 21 halved to 10, M = 15: 24 MHz x (15 + 0.46875) / 10.
         {"sensor2 37.125 MHz", VANTA_PLL_SENSOR2, 24000000, kFractionalMode, 37125000, 14, 0, 9, 0x78000000, 0x3f710000,
          0x69300, true},
         // M = 800 halves three times: Sdiv 7, VCO 800 MHz.
-        {"sensor2 Sdiv", VANTA_PLL_SENSOR2, 1000000, kFractionalMode, 200000000, 99, 7, 3, 0, 0x3f710000, 0x69300, false},
+        {"sensor2 Sdiv", VANTA_PLL_SENSOR2, 1000000, kFractionalMode, 200000000, 99, 7, 3, 0, 0x3f710000, 0x69300,
+         false},
         // Integer mode with a positive rest: the core PLL rounds up, the Ethernet PLL does not.
         {"core integer", VANTA_PLL_CORE, 24000000, 0, 101000000, 42, 0, 9, 0x15555555, 0x3f770000, 0x68300, false},
         {"enet integer", VANTA_PLL_ENET, 24000000, 0, 101000000, 41, 0, 9, 0x15555555, 0x3f770000, 0x68300, false},
@@ -126,12 +137,10 @@ TEST_F(PllFracTest, LoadOfAPoweredDownPllResetsItAndSettlesEveryStep)
     const uint32_t C = kSensor2.ctrl, C2 = kSensor2.ctrl2, C3 = kSensor2.ctrl3, F = kSensor2.fraction;
     const uint32_t w = 0x0e090008;  // IntProg 14, Sout 9, FractionalMode
     std::vector<std::pair<uint32_t, uint32_t>> expected = {
-        {C3, 0x169308}, {C2, 0x3f710010},                    // clamp, bypass the J divider
-        {C, w}, {C, w | 0x10}, {C, w},                       // out of power-down through a reset
-        {F, 0x78000000},
-        {C, w}, {C, w | 1}, {C, w},                          // the new word
-        {C3, 0x069308}, {C2, 0x3f710000},
-        {C, w}, {C, w | 0x10}, {C, w},                       // reset again
+        {C3, 0x169308},  {C2, 0x3f710010},                                     // clamp, bypass the J divider
+        {C, w},          {C, w | 0x10},    {C, w},                             // out of power-down through a reset
+        {F, 0x78000000}, {C, w},           {C, w | 1}, {C, w},                 // the new word
+        {C3, 0x069308},  {C2, 0x3f710000}, {C, w},     {C, w | 0x10}, {C, w},  // reset again
         {C3, 0x069300},
     };
     for (int i = 0; i < 8; i++) {

@@ -44,9 +44,9 @@ TEST_F(PwcTest, StatusChangesWriteTheReadBitsBackAndCommit)
     } cases[] = {
         {"power-down on", VantaRTSL_PwcSetPowerDown, 1, 0xe0, 0xe4},
         {"power-down off", VantaRTSL_PwcSetPowerDown, 2, 0xff, 0xfb},  // bit 0 of the flag only
-        {"mode 0", VantaRTSL_PwcSetMode, 0, 0xabcd00ff, 0x1f},        // bits 8-31 written as 0
+        {"mode 0", VantaRTSL_PwcSetMode, 0, 0xabcd00ff, 0x1f},         // bits 8-31 written as 0
         {"mode 7", VantaRTSL_PwcSetMode, 7, 0x04, 0xe4},
-        {"mode 9", VantaRTSL_PwcSetMode, 9, 0x00, 0x20},               // bits 0-2 of the mode
+        {"mode 9", VantaRTSL_PwcSetMode, 9, 0x00, 0x20},  // bits 0-2 of the mode
     };
     for (const Case& c : cases) {
         sim::reset();

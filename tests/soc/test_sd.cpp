@@ -82,8 +82,12 @@ TEST_F(SdTest, TransferWordFollowsTheCommandItsResponseAndItsData)
 {
     constexpr uint32_t kDma = 1u << 0, kBlkCnt = 1u << 1, kAcmd12 = 1u << 2, kRead = 1u << 4, kMulti = 1u << 5;
     constexpr uint32_t kCrc = 1u << 19, kIdx = 1u << 20, kData = 1u << 21;
-    auto resp = [](uint32_t t) { return t << 16; };
-    auto index = [](uint32_t i) { return i << 24; };
+    auto resp = [](uint32_t t) {
+        return t << 16;
+    };
+    auto index = [](uint32_t i) {
+        return i << 24;
+    };
     struct Case {
         UINT8 idx;
         UINT8 response;
@@ -167,12 +171,12 @@ TEST_F(SdTest, TransfersThatDoNotFitTheHostAreRefusedWithoutIssuingAnything)
         int result;
         unsigned descriptors;
     } cases[] = {
-        {2048, 4096, 0, 128},   // 128 x 65536 bytes: the whole table
-        {2048, 4097, -1, 0},    // 2 KiB more
-        {4097, 2048, -1, 0},    // one byte per block more
-        {0, 16, -1, 0},         // nothing to describe
-        {8192, 1, -1, 0},       // wider than the 13-bit block size field
-        {1, 65536, -1, 0},      // more blocks than the 16-bit count field
+        {2048, 4096, 0, 128},  // 128 x 65536 bytes: the whole table
+        {2048, 4097, -1, 0},   // 2 KiB more
+        {4097, 2048, -1, 0},   // one byte per block more
+        {0, 16, -1, 0},        // nothing to describe
+        {8192, 1, -1, 0},      // wider than the 13-bit block size field
+        {1, 65536, -1, 0},     // more blocks than the 16-bit count field
     };
     for (const Case& c : cases) {
         sim::reset();
@@ -200,10 +204,8 @@ TEST_F(SdTest, BusyLinesGetOneResetAndTheCommandIsIssuedOnlyWhenTheyFree)
         int result;
         unsigned resets;
     } cases[] = {
-        {Line::Cmd, Busy::UntilLineReset, false, 0, 1},
-        {Line::Cmd, Busy::Always, false, -1, 1},
-        {Line::Data, Busy::UntilLineReset, true, 0, 1},
-        {Line::Data, Busy::Always, true, -1, 1},
+        {Line::Cmd, Busy::UntilLineReset, false, 0, 1}, {Line::Cmd, Busy::Always, false, -1, 1},
+        {Line::Data, Busy::UntilLineReset, true, 0, 1}, {Line::Data, Busy::Always, true, -1, 1},
         {Line::Data, Busy::Always, false, 0, 0},  // a command without data ignores the data line
     };
     for (const Case& c : cases) {
@@ -317,7 +319,9 @@ struct IsrSeen {
 TEST_F(SdTest, InterruptHandlerClearsTheStatusAndReportsIt)
 {
     g_isr = IsrSeen{};
-    _VantaSD_CardIrqCallBack[1] = [](VANTA_SD_CHANNEL_e ch) { g_isr.card_channel = ch; };
+    _VantaSD_CardIrqCallBack[1] = [](VANTA_SD_CHANNEL_e ch) {
+        g_isr.card_channel = ch;
+    };
     _VantaRTSL_SdIsrCallBack = [](VANTA_SD_CHANNEL_e ch, UINT32 status) {
         g_isr.channel = ch;
         g_isr.status = status;

@@ -79,7 +79,9 @@ TEST_F(SimModel, EndsOfRunCarryTheirRecord)
     sim::RunEnd halt = EXPECT_RUN_END("halt", VantaPort_Halt());
     EXPECT_EQ(halt.exit_status, sim::kExitHalt);
 
-    sim::on_run_end([](sim::RunEnd& end) { end.words.emplace_back("observer", 1); });
+    sim::on_run_end([](sim::RunEnd& end) {
+        end.words.emplace_back("observer", 1);
+    });
     sim::RunEnd jump = EXPECT_RUN_END("jump-atf", VantaPort_Jump(VANTA_JUMP_ATF, 0x20000000u));
     EXPECT_EQ(jump.addr, 0x20000000u);
     EXPECT_EQ(jump.exit_status, sim::kExitJump);

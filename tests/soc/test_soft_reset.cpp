@@ -130,10 +130,14 @@ TEST_F(SoftResetTest, EmmcBootLeavesTheCardInPreIdleWithItsClockRunning)
     EXPECT_EQ(sim::peek32(sim::sd::kBase[0] + sim::sd::kMiscCtrl1) & 0x7u, 0x7u) << "clock on and stable";
     EXPECT_EQ(sim::peek32(kGicCpuCtrl) & 0x3u, 0u) << "interrupt signalling off";
 
-    auto any = [](uint32_t) { return true; };
+    auto any = [](uint32_t) {
+        return true;
+    };
     size_t phy = FirstWrite(kRct + 0x6f0, any);
     size_t clock = FirstWrite(kRct + 0x00c, any);  // Sd0ClkDivider
-    size_t enable = FirstWrite(sim::sd::kBase[0] + sim::sd::kMiscCtrl1, [](uint32_t v) { return (v & 5u) == 5u; });
+    size_t enable = FirstWrite(sim::sd::kBase[0] + sim::sd::kMiscCtrl1, [](uint32_t v) {
+        return (v & 5u) == 5u;
+    });
     size_t gic = FirstWrite(kGicCpuCtrl, any);
     size_t cmd0 = FirstWrite(sim::sd::kBase[0] + sim::sd::kTransferCtrl, any);
     EXPECT_LT(phy, clock);
@@ -181,8 +185,9 @@ TEST_F(SoftResetTest, ChipResetPreparesWaitsThenPullsTheReset)
     EXPECT_EQ(sim::writes_to(kRct + sim::soft_reset::kSoftReset0), (std::vector<uint32_t>{6u, 7u}));
     EXPECT_EQ(end.addr, kRct + sim::soft_reset::kSoftReset0);
     const auto& ops = sim::cpu().ops;
-    EXPECT_TRUE(std::any_of(ops.begin(), ops.end(),
-                            [](const sim::CpuOp& op) { return op.kind == sim::CpuOp::Spin && op.value == 65535u; }));
+    EXPECT_TRUE(std::any_of(ops.begin(), ops.end(), [](const sim::CpuOp& op) {
+        return op.kind == sim::CpuOp::Spin && op.value == 65535u;
+    }));
 }
 
 }  // namespace

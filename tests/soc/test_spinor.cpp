@@ -111,11 +111,9 @@ TEST_F(SpiNorTest, SpiClockTakesTheFirstDividerThatIsNotFasterThanAsked)
         int result;
         uint32_t divider;
     } cases[] = {
-        {100e6f, 50000000, 0, 2},
-        {120e6f, 50000000, 0, 3},     // 40 MHz
-        {100e6f, 33333333, 0, 4},     // 3 would give 33333333.3 Hz: too fast
-        {600e6f, 3000000, 0, 200},
-        {1200e6f, 1000000, -1, 255},  // 4.7 MHz at the slowest divider: clock stopped
+        {100e6f, 50000000, 0, 2},  {120e6f, 50000000, 0, 3},     // 40 MHz
+        {100e6f, 33333333, 0, 4},                                // 3 would give 33333333.3 Hz: too fast
+        {600e6f, 3000000, 0, 200}, {1200e6f, 1000000, -1, 255},  // 4.7 MHz at the slowest divider: clock stopped
     };
     for (const Case& c : cases) {
         sim::reset();  // Spi2ClkDivider 0: the first request leaves the source undivided

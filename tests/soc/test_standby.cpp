@@ -106,7 +106,8 @@ TEST_F(StandbyTest, SuspendRequestsAWarmBootPowersDownAndCallsTheCopiedStub)
 {
     sim::set_logging(true);
 
-    sim::RunEnd end = EXPECT_RUN_END("suspend", VantaRTSL_PllStandby(VANTA_PLL_STANDBY_SUSPEND_TO_RAM, PreHook, PostHook));
+    sim::RunEnd end =
+        EXPECT_RUN_END("suspend", VantaRTSL_PllStandby(VANTA_PLL_STANDBY_SUSPEND_TO_RAM, PreHook, PostHook));
 
     EXPECT_EQ(end.exit_status, sim::kExitSuspend);
     EXPECT_EQ(end.addr, VANTA_SUSPEND_STUB_ADDR);

@@ -96,7 +96,9 @@ TEST_F(TimerTest, InterruptEntriesReachTheHandlerOrTheKernelTick)
         };
         _VantaRTSL_TimerCtrl[i].Config.ExpirationArg = 100u + i;
     }
-    _VantaRTSL_TimerIsrCallBack = [](VANTA_TIMER_ID_e id) { g_callback.push_back(id); };
+    _VantaRTSL_TimerIsrCallBack = [](VANTA_TIMER_ID_e id) {
+        g_callback.push_back(id);
+    };
     sim::poke32(kTimerCtrl, 0x11111111u);
     sim::poke32(static_cast<uint32_t>(reinterpret_cast<UINTPTR>(&_pVantaTimer_CtrlRegsAddrTable[1]->Reload)), 7);
 
@@ -126,7 +128,7 @@ protected:
 TEST_F(WatchdogTest, RunningWatchdogKeepsItsPeriodAtTheNewClock)
 {
     _VantaClkDomainCtrl.PllOutClkFreq[VANTA_PLL_CORE] = 800000000.0f;  // APB 100 MHz
-    StartWatchdog(100000000, 50000000);  // 2 s
+    StartWatchdog(100000000, 50000000);                                // 2 s
     sim::set_logging(true);
     VantaRTSL_WdtHandleCoreFreqChange();
     EXPECT_EQ(sim::writes_to(kWdt + 0x04), (std::vector<uint32_t>{200000000}));

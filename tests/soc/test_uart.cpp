@@ -5,9 +5,9 @@
 #include "SimFixture.h"
 #include "UartModel.h"
 #include "VantaCSL_UART.h"
-#include "VantaRTSL_UART.h"
 #include "VantaRTSL_GIC.h"
 #include "VantaRTSL_PLL.h"
+#include "VantaRTSL_UART.h"
 
 namespace {
 
@@ -19,9 +19,15 @@ UINT8 g_rx_ring[1024];
 char g_print_buf[512];
 
 // The console set-up both programs make.
-const VANTA_UART_CONFIG_s kConsoleConfig = {115200, VANTA_UART_DATA_8_BIT, VANTA_UART_PARITY_NONE,
-                                            VANTA_UART_STOP_1_BIT, VANTA_UART_FLOW_CTRL_NONE, 0,
-                                            sizeof(g_rx_ring), g_rx_ring, NULL};
+const VANTA_UART_CONFIG_s kConsoleConfig = {115200,
+                                            VANTA_UART_DATA_8_BIT,
+                                            VANTA_UART_PARITY_NONE,
+                                            VANTA_UART_STOP_1_BIT,
+                                            VANTA_UART_FLOW_CTRL_NONE,
+                                            0,
+                                            sizeof(g_rx_ring),
+                                            g_rx_ring,
+                                            NULL};
 
 class UartTest : public SimTest {
 protected:
@@ -105,8 +111,10 @@ TEST_F(UartTest, LineAndFlowControlFollowTheConfiguration)
         uint32_t modem_ctrl;
     } kCases[] = {
         {VANTA_UART_DATA_8_BIT, VANTA_UART_PARITY_NONE, VANTA_UART_STOP_1_BIT, VANTA_UART_FLOW_CTRL_NONE, 0x03, 0x00},
-        {VANTA_UART_DATA_7_BIT, VANTA_UART_PARITY_EVEN, VANTA_UART_STOP_2_BIT, VANTA_UART_FLOW_CTRL_HARDWARE, 0x1e, 0x22},
-        {VANTA_UART_DATA_8_BIT, VANTA_UART_PARITY_ODD, VANTA_UART_STOP_1_BIT, VANTA_UART_FLOW_CTRL_SOFTWARE, 0x0b, 0x02},
+        {VANTA_UART_DATA_7_BIT, VANTA_UART_PARITY_EVEN, VANTA_UART_STOP_2_BIT, VANTA_UART_FLOW_CTRL_HARDWARE, 0x1e,
+         0x22},
+        {VANTA_UART_DATA_8_BIT, VANTA_UART_PARITY_ODD, VANTA_UART_STOP_1_BIT, VANTA_UART_FLOW_CTRL_SOFTWARE, 0x0b,
+         0x02},
         {VANTA_UART_DATA_5_BIT, VANTA_UART_PARITY_NONE, VANTA_UART_STOP_1D5_BIT, 7, 0x04, 0x00},
     };
     for (const auto& c : kCases) {
@@ -227,7 +235,9 @@ TEST_F(UartTest, ReceiveInterruptFillsTheRingWithoutCountingPastItsSize)
 
     UART_Chan1ISR(112);  // no receive callback set
     g_rx_sizes.clear();
-    _VantaRTSL_UartRxIsrCallBack = [](VANTA_UART_CHANNEL_e ch, int size) { g_rx_sizes.push_back(ch * 100 + size); };
+    _VantaRTSL_UartRxIsrCallBack = [](VANTA_UART_CHANNEL_e ch, int size) {
+        g_rx_sizes.push_back(ch * 100 + size);
+    };
     for (int i = 0; i < 5; i++) {
         UART_Chan1ISR(112);
     }
@@ -247,7 +257,9 @@ TEST_F(UartTest, TransmitInterruptSendsWhileTheFifoHasRoomAndReportsTheEnd)
     _VantaRTSL_UartCtrl[0].TxDataSize = 5;
     sim::poke32(kUart0 + kIrqEnable, 0xbd | 0x2);  // transmit threshold interrupt on
     g_tx_done.clear();
-    _VantaRTSL_UartTxIsrCallBack = [](VANTA_UART_CHANNEL_e ch) { g_tx_done.push_back(ch); };
+    _VantaRTSL_UartTxIsrCallBack = [](VANTA_UART_CHANNEL_e ch) {
+        g_tx_done.push_back(ch);
+    };
 
     sim::uart::set_tx_fifo_room(0, 3);
     UART_Chan0ISR(93);

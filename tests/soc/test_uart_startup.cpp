@@ -14,9 +14,15 @@ namespace {
 
 UINT8 g_rx_ring[1024];
 char g_print_buf[512];
-const VANTA_UART_CONFIG_s kConsoleConfig = {115200, VANTA_UART_DATA_8_BIT, VANTA_UART_PARITY_NONE,
-                                            VANTA_UART_STOP_1_BIT, VANTA_UART_FLOW_CTRL_NONE, 0,
-                                            sizeof(g_rx_ring), g_rx_ring, NULL};
+const VANTA_UART_CONFIG_s kConsoleConfig = {115200,
+                                            VANTA_UART_DATA_8_BIT,
+                                            VANTA_UART_PARITY_NONE,
+                                            VANTA_UART_STOP_1_BIT,
+                                            VANTA_UART_FLOW_CTRL_NONE,
+                                            0,
+                                            sizeof(g_rx_ring),
+                                            g_rx_ring,
+                                            NULL};
 
 class StartUpTest : public SimTest {
 protected:

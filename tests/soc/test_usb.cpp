@@ -76,8 +76,14 @@ TEST_F(UsbTest, SoftDisconnectTakesBit0AndKeepsTheRestUnderTheLockHooks)
 
     g_events.clear();
     RTSL_USB_Mutex_s hooks = {
-        [] { g_events.push_back(sim::usb::soft_disconnected() ? "get:off-bus" : "get:on-bus"); return 0u; },
-        [] { g_events.push_back(sim::usb::soft_disconnected() ? "put:off-bus" : "put:on-bus"); return 0u; },
+        [] {
+            g_events.push_back(sim::usb::soft_disconnected() ? "get:off-bus" : "get:on-bus");
+            return 0u;
+        },
+        [] {
+            g_events.push_back(sim::usb::soft_disconnected() ? "put:off-bus" : "put:on-bus");
+            return 0u;
+        },
     };
     UsbRtslMutex = &hooks;
     VantaRTSL_UsbSetDevCtlSd(1);

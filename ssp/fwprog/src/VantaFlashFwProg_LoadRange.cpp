@@ -14,7 +14,8 @@ const UINT32 kMaxLoadRanges = 8U;
 UINT32 CollectRanges(const VANTA_LOAD_SET_s* pSet, VANTA_LOAD_RANGE_s* pOut)
 {
     UINT32 n = 0;
-    pOut[n++] = {"BOOTLOADER memory", VANTA_LOAD_GROUP_FIXED, VANTA_BLD_MEM_BASE, VANTA_BLD_MEM_END - VANTA_BLD_MEM_BASE};
+    pOut[n++] = {"BOOTLOADER memory", VANTA_LOAD_GROUP_FIXED, VANTA_BLD_MEM_BASE,
+                 VANTA_BLD_MEM_END - VANTA_BLD_MEM_BASE};
     pOut[n++] = {"partition tables", VANTA_LOAD_GROUP_FIXED, 0U, VANTA_LOW_WINDOW_SIZE};
     if (pSet->AtfAddr != 0U) {
         pOut[n++] = {"ARM_TRUST_FW", VANTA_LOAD_GROUP_ATF, pSet->AtfAddr, pSet->AtfSize};
@@ -108,9 +109,10 @@ int FlashFwProg_CheckImageSet(const UINT32* pSysImageStart, const UINT32* pSysPa
     if (FlashFwProg_CheckLoadSet(&Set, &First, &Second) == 0) {
         return 0;
     }
-    VantaRTSL_UartPrintf("\r\nERROR: load range of %s [0x%08x, +0x%x) overlaps %s [0x%08x, +0x%x): image set "
-                         "refused, nothing is programmed!\r\n",
-                         First.pName, First.Start, First.Size, Second.pName, Second.Start, Second.Size);
+    VantaRTSL_UartPrintf(
+        "\r\nERROR: load range of %s [0x%08x, +0x%x) overlaps %s [0x%08x, +0x%x): image set "
+        "refused, nothing is programmed!\r\n",
+        First.pName, First.Start, First.Size, Second.pName, Second.Start, Second.Size);
     return VANTA_RC_FAILED;
 }
 

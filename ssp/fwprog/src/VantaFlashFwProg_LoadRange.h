@@ -15,18 +15,18 @@
 #define VANTA_LOW_WINDOW_SIZE 0x3400U
 
 typedef struct {
-    UINT32 AtfAddr;        // 0: ATF is not loaded (the image is entered directly)
+    UINT32 AtfAddr;  // 0: ATF is not loaded (the image is entered directly)
     UINT32 AtfSize;
     UINT32 FwUpdaterAddr;
-    UINT32 FwUpdaterSize;  // 0: no firmware updater
+    UINT32 FwUpdaterSize;                         // 0: no firmware updater
     const VANTA_PLOAD_PARTITION_s* pRtosRegions;  // NULL: no RTOS image
 } VANTA_LOAD_SET_s;
 
 // Groups of load ranges; ranges of one group may overlap each other.
-#define VANTA_LOAD_GROUP_FIXED 0U       // the bootloader's memory and the low window
+#define VANTA_LOAD_GROUP_FIXED 0U  // the bootloader's memory and the low window
 #define VANTA_LOAD_GROUP_ATF 1U
 #define VANTA_LOAD_GROUP_FW_UPDATER 2U
-#define VANTA_LOAD_GROUP_RTOS 3U         // the RTOS regions: copies of one image
+#define VANTA_LOAD_GROUP_RTOS 3U  // the RTOS regions: copies of one image
 
 // One range of a load set: [Start, Start + Size), named by its partition or memory.
 typedef struct {

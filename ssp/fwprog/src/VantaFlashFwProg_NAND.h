@@ -7,7 +7,7 @@
 #include "VantaRTSL_NAND_Partition.h"
 #include "VantaType.h"
 
-#define VANTA_FWPROG_PAGE_BUF_SIZE 2048U     // one page of the board's device
+#define VANTA_FWPROG_PAGE_BUF_SIZE 2048U  // one page of the board's device
 
 extern "C" {
 // The NAND library's block writer (VantaRTSL_NandWriteBlocks) with the programmer's buffers

@@ -161,7 +161,8 @@ void FlashFwProg_ShowReport(const UINT32* pSysPartLen, const UINT32* pUserPartLe
     VantaRTSL_UartPrintf("\r------ Report ------\r\n");
     for (UINT32 Id = 0; Id < VANTA_NUM_SYS_PARTITION; Id++) {
         if (pSysPartLen[Id] != 0U) {
-            FlashFwProg_ShowSummaryReport(VantaFlashFwProg_GetSysPartitionName(Id), static_cast<int>(Result()->Flag[Id]));
+            FlashFwProg_ShowSummaryReport(VantaFlashFwProg_GetSysPartitionName(Id),
+                                          static_cast<int>(Result()->Flag[Id]));
         }
     }
     for (UINT32 Id = 0; Id < VANTA_NUM_USER_PARTITION; Id++) {

@@ -10,7 +10,7 @@
 #define VANTA_FWPROG_COMMAND_RETURN_TO_USB 0x7e57U
 #define VANTA_FWPROG_RESULT_MAGIC 0xb0329ac3U
 #define VANTA_FWPROG_NUM_RESULT 22U
-#define VANTA_FWPROG_USER_RESULT_BASE 5U        // result slot of user partition id n: 5 + n
+#define VANTA_FWPROG_USER_RESULT_BASE 5U  // result slot of user partition id n: 5 + n
 
 // Host-read format, 96 bytes, little-endian.
 typedef struct {

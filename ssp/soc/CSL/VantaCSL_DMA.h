@@ -14,9 +14,9 @@ typedef union {
     UINT32 Data;
     struct {
         UINT32 ByteCount : 22;
-        UINT32 BusDataSize : 2;    // 0 = 1 byte .. 3 = 8 bytes
-        UINT32 BusBlockSize : 3;   // 0 = 8 bytes, doubling per step
-        UINT32 NoBusAddrInc : 1;   // the bus side (the FIFO) stays at one address
+        UINT32 BusDataSize : 2;   // 0 = 1 byte .. 3 = 8 bytes
+        UINT32 BusBlockSize : 3;  // 0 = 8 bytes, doubling per step
+        UINT32 NoBusAddrInc : 1;  // the bus side (the FIFO) stays at one address
         UINT32 ReadMem : 1;
         UINT32 WriteMem : 1;
         UINT32 DescMode : 1;
@@ -41,17 +41,17 @@ typedef union {
 
 // Spare channel: no control word, it runs with the main channel.
 typedef struct {
-    volatile UINT32 ByteCount;   // 0x00
-    volatile UINT32 SrcAddr;     // 0x04
-    volatile UINT32 DestAddr;    // 0x08
-    volatile UINT32 Status;      // 0x0c
+    volatile UINT32 ByteCount;  // 0x00
+    volatile UINT32 SrcAddr;    // 0x04
+    volatile UINT32 DestAddr;   // 0x08
+    volatile UINT32 Status;     // 0x0c
 } VANTA_FDMA_SPARE_CHAN_REG_s;
 
 typedef struct {
-    volatile VANTA_DMA_CTRL_REG_u Ctrl;   // 0x00
-    volatile UINT32 SrcAddr;              // 0x04
-    volatile UINT32 DestAddr;             // 0x08
-    volatile UINT32 Status;               // 0x0c
+    volatile VANTA_DMA_CTRL_REG_u Ctrl;  // 0x00
+    volatile UINT32 SrcAddr;             // 0x04
+    volatile UINT32 DestAddr;            // 0x08
+    volatile UINT32 Status;              // 0x0c
 } VANTA_FDMA_MAIN_CHAN_REG_s;
 
 typedef struct {

@@ -27,10 +27,10 @@ static void FioDmaStart(UINT32 DataSize, UINT32 NandAddr, UINT32 BusDataSize, UI
 
 void VantaCSL_FioDmaReadStart(UINT32 DataSize, UINT32 NandAddr)
 {
-    FioDmaStart(DataSize, NandAddr, 2U, 0U);   // 4-byte bus words, from the flash
+    FioDmaStart(DataSize, NandAddr, 2U, 0U);  // 4-byte bus words, from the flash
 }
 
 void VantaCSL_FioDmaWriteStart(UINT32 DataSize, UINT32 NandAddr)
 {
-    FioDmaStart(DataSize, NandAddr, 3U, 1U);   // 8-byte bus words, towards the flash
+    FioDmaStart(DataSize, NandAddr, 3U, 1U);  // 8-byte bus words, towards the flash
 }

@@ -8,7 +8,7 @@
 #include "VantaPort.h"
 
 #define VANTA_FIO_BASE_ADDR 0xe0001000U
-#define VANTA_FIO_FIFO_ADDR 0xe0030000U   // data window the flash DMA reads from or writes to
+#define VANTA_FIO_FIFO_ADDR 0xe0030000U  // data window the flash DMA reads from or writes to
 
 typedef union {
     UINT32 Data;
@@ -41,10 +41,10 @@ typedef union {
     UINT32 Data;
     struct {
         UINT32 ByteCount : 22;
-        UINT32 BusDataSize : 2;    // 0 = 1 byte .. 3 = 8 bytes
-        UINT32 BusBlockSize : 4;   // 0 = 8 bytes, doubling per step
-        UINT32 MemTarget : 2;      // 0 NAND, 3 SD
-        UINT32 ReadMem : 1;        // 1: towards the flash
+        UINT32 BusDataSize : 2;   // 0 = 1 byte .. 3 = 8 bytes
+        UINT32 BusBlockSize : 4;  // 0 = 8 bytes, doubling per step
+        UINT32 MemTarget : 2;     // 0 NAND, 3 SD
+        UINT32 ReadMem : 1;       // 1: towards the flash
         UINT32 DmaEnable : 1;
     } Bits;
 } VANTA_FIO_DMA_CTRL_REG_u;
@@ -64,7 +64,7 @@ typedef union {
 typedef union {
     UINT32 Data;
     struct {
-        UINT32 SpareStrideSize : 4;   // 0 = 1 byte, doubling per step
+        UINT32 SpareStrideSize : 4;  // 0 = 1 byte, doubling per step
         UINT32 MainStrideSize : 4;
         UINT32 Reserved : 23;
         UINT32 DsmEnable : 1;
@@ -84,16 +84,16 @@ typedef union {
 } VANTA_FIO_ECC_STATUS_REG_u;
 
 typedef struct {
-    volatile VANTA_FIO_CTRL_REG_u Ctrl;               // 0x00
-    volatile VANTA_FIO_STATUS_REG_u Status;           // 0x04
-    volatile UINT32 Reserved0[30];                    // 0x08
-    volatile VANTA_FIO_DMA_CTRL_REG_u FioDmaCtrl;     // 0x80
-    volatile UINT32 FioDmaAddr;                       // 0x84: flash byte address
-    volatile UINT32 Reserved1;                        // 0x88
-    volatile VANTA_FIO_DMA_STATUS_REG_u FioDmaStatus; // 0x8c
-    volatile UINT32 Reserved2[4];                     // 0x90
-    volatile VANTA_FIO_DSM_CTRL_REG_u DsmCtrl;        // 0xa0
-    volatile VANTA_FIO_ECC_STATUS_REG_u EccStatus;    // 0xa4
+    volatile VANTA_FIO_CTRL_REG_u Ctrl;                // 0x00
+    volatile VANTA_FIO_STATUS_REG_u Status;            // 0x04
+    volatile UINT32 Reserved0[30];                     // 0x08
+    volatile VANTA_FIO_DMA_CTRL_REG_u FioDmaCtrl;      // 0x80
+    volatile UINT32 FioDmaAddr;                        // 0x84: flash byte address
+    volatile UINT32 Reserved1;                         // 0x88
+    volatile VANTA_FIO_DMA_STATUS_REG_u FioDmaStatus;  // 0x8c
+    volatile UINT32 Reserved2[4];                      // 0x90
+    volatile VANTA_FIO_DSM_CTRL_REG_u DsmCtrl;         // 0xa0
+    volatile VANTA_FIO_ECC_STATUS_REG_u EccStatus;     // 0xa4
 } VANTA_FIO_REG_s;
 
 static_assert(offsetof(VANTA_FIO_REG_s, FioDmaCtrl) == 0x80, "FIO layout");

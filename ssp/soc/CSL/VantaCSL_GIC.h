@@ -39,21 +39,21 @@ typedef UINT8 VANTA_INT_TYPE_e;
 enum { VANTA_INT_IRQ = 0, VANTA_INT_FIQ = 1 };
 
 typedef struct {
-    volatile UINT32 IntCtrl;               // 0x000
-    volatile UINT32 IntCtrlType;           // 0x004
-    volatile UINT32 Reserved0[30];         // 0x008
-    volatile UINT32 IntGroup[16];          // 0x080: 1 = group 1 (IRQ), 0 = group 0 (FIQ)
-    volatile UINT32 Reserved1[16];         // 0x0c0
-    volatile UINT32 IntSetEnable[16];      // 0x100: write 1 to enable
-    volatile UINT32 Reserved2[16];         // 0x140
-    volatile UINT32 IntClearEnable[16];    // 0x180: write 1 to disable
-    volatile UINT32 Reserved3[16];         // 0x1c0
-    volatile UINT32 Reserved4[128];        // 0x200
-    volatile UINT32 IntPriority[128];      // 0x400: one byte per line
-    volatile UINT32 Reserved5[128];        // 0x600
-    volatile UINT32 IntTarget[128];        // 0x800: one byte per line
-    volatile UINT32 Reserved6[128];        // 0xa00
-    volatile UINT32 IntConfig[32];         // 0xc00: two bits per line, upper bit = edge
+    volatile UINT32 IntCtrl;             // 0x000
+    volatile UINT32 IntCtrlType;         // 0x004
+    volatile UINT32 Reserved0[30];       // 0x008
+    volatile UINT32 IntGroup[16];        // 0x080: 1 = group 1 (IRQ), 0 = group 0 (FIQ)
+    volatile UINT32 Reserved1[16];       // 0x0c0
+    volatile UINT32 IntSetEnable[16];    // 0x100: write 1 to enable
+    volatile UINT32 Reserved2[16];       // 0x140
+    volatile UINT32 IntClearEnable[16];  // 0x180: write 1 to disable
+    volatile UINT32 Reserved3[16];       // 0x1c0
+    volatile UINT32 Reserved4[128];      // 0x200
+    volatile UINT32 IntPriority[128];    // 0x400: one byte per line
+    volatile UINT32 Reserved5[128];      // 0x600
+    volatile UINT32 IntTarget[128];      // 0x800: one byte per line
+    volatile UINT32 Reserved6[128];      // 0xa00
+    volatile UINT32 IntConfig[32];       // 0xc00: two bits per line, upper bit = edge
 } VANTA_GIC_DISTRIBUTOR_REG_s;
 
 typedef union {

@@ -11,10 +11,8 @@ VANTA_IO_MUX_REG_s* const _pVantaIOMUX_Reg = reinterpret_cast<VANTA_IO_MUX_REG_s
 
 // Pull enable, pull select, drive strength 0 and 1 of each group.
 const UINTPTR _VantaGPIO_PhyCtrlRegsAddrTable[VANTA_GPIO_NUM_GROUP][VANTA_GPIO_NUM_PHY_CTRL_REG] = {
-    {0xe8015080, 0xe8015094, 0xec170314, 0xec170318},
-    {0xe8015084, 0xe8015098, 0xec17031c, 0xec170320},
-    {0xe8015088, 0xe801509c, 0xec170324, 0xec170328},
-    {0xe801508c, 0xe80150a0, 0xec17032c, 0xec170330},
+    {0xe8015080, 0xe8015094, 0xec170314, 0xec170318}, {0xe8015084, 0xe8015098, 0xec17031c, 0xec170320},
+    {0xe8015088, 0xe801509c, 0xec170324, 0xec170328}, {0xe801508c, 0xe80150a0, 0xec17032c, 0xec170330},
     {0xe8015090, 0xe80150a4, 0xec170438, 0xec17043c},
 };
 

@@ -21,8 +21,8 @@ typedef union {
 } VANTA_I2S_BITMUX_MODE24_REG_u;
 
 typedef struct {
-    volatile UINT32 Reserved0[20];                          // 0x00
-    volatile VANTA_I2S_BITMUX_MODE24_REG_u BitmuxMode24;    // 0x50
+    volatile UINT32 Reserved0[20];                        // 0x00
+    volatile VANTA_I2S_BITMUX_MODE24_REG_u BitmuxMode24;  // 0x50
 } VANTA_I2S_REG_s;
 
 static_assert(offsetof(VANTA_I2S_REG_s, BitmuxMode24) == 0x50, "I2S layout");

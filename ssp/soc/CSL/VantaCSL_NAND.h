@@ -67,7 +67,7 @@ typedef union {
     UINT32 Data;
     struct {
         UINT32 CmdCode : 4;
-        UINT32 Addr : 28;   // byte address with its low 4 bits dropped
+        UINT32 Addr : 28;  // byte address with its low 4 bits dropped
     } Bits;
 } VANTA_NAND_CMD_REG_u;
 
@@ -139,30 +139,30 @@ typedef union {
 } VANTA_NAND_TIMING6_REG_u;
 
 typedef struct {
-    volatile UINT32 Reserved0[8];                     // 0x00
-    volatile VANTA_NAND_CTRL_REG_u Ctrl;              // 0x20
-    volatile VANTA_NAND_CMD_REG_u Cmd;                // 0x24
-    volatile UINT32 Timing0;                          // 0x28
-    volatile UINT32 Timing1;                          // 0x2c
-    volatile UINT32 Timing2;                          // 0x30
-    volatile UINT32 Timing3;                          // 0x34
-    volatile UINT32 Timing4;                          // 0x38
-    volatile UINT32 Timing5;                          // 0x3c
-    volatile UINT32 Status;                           // 0x40: four status bytes
-    volatile VANTA_NAND_ID_REG_u ID;                  // 0x44
-    volatile UINT32 CopyDestAddr;                     // 0x48
-    volatile VANTA_NAND_ACT_CMD_REG_u ActCmd;         // 0x4c
-    volatile VANTA_NAND_IRQ_STATUS_REG_u IrqStatus;   // 0x50
-    volatile VANTA_NAND_CMD_WORD_REG_u ReadCmd;       // 0x54
-    volatile VANTA_NAND_CMD_WORD_REG_u ProgCmd;       // 0x58
-    volatile VANTA_NAND_EXT_CTRL_REG_u ExtCtrl;       // 0x5c
-    volatile VANTA_NAND_EXT_ID_REG_u ExtID;           // 0x60
-    volatile VANTA_NAND_TIMING6_REG_u Timing6;        // 0x64
-    volatile UINT32 Reserved1[2];                     // 0x68
-    volatile UINT32 CusCmd;                           // 0x70
-    volatile UINT32 CusCmdWord;                       // 0x74
-    volatile UINT32 Reserved2[2];                     // 0x78
-    volatile UINT32 CusCmdData[8];                    // 0x80
+    volatile UINT32 Reserved0[8];                    // 0x00
+    volatile VANTA_NAND_CTRL_REG_u Ctrl;             // 0x20
+    volatile VANTA_NAND_CMD_REG_u Cmd;               // 0x24
+    volatile UINT32 Timing0;                         // 0x28
+    volatile UINT32 Timing1;                         // 0x2c
+    volatile UINT32 Timing2;                         // 0x30
+    volatile UINT32 Timing3;                         // 0x34
+    volatile UINT32 Timing4;                         // 0x38
+    volatile UINT32 Timing5;                         // 0x3c
+    volatile UINT32 Status;                          // 0x40: four status bytes
+    volatile VANTA_NAND_ID_REG_u ID;                 // 0x44
+    volatile UINT32 CopyDestAddr;                    // 0x48
+    volatile VANTA_NAND_ACT_CMD_REG_u ActCmd;        // 0x4c
+    volatile VANTA_NAND_IRQ_STATUS_REG_u IrqStatus;  // 0x50
+    volatile VANTA_NAND_CMD_WORD_REG_u ReadCmd;      // 0x54
+    volatile VANTA_NAND_CMD_WORD_REG_u ProgCmd;      // 0x58
+    volatile VANTA_NAND_EXT_CTRL_REG_u ExtCtrl;      // 0x5c
+    volatile VANTA_NAND_EXT_ID_REG_u ExtID;          // 0x60
+    volatile VANTA_NAND_TIMING6_REG_u Timing6;       // 0x64
+    volatile UINT32 Reserved1[2];                    // 0x68
+    volatile UINT32 CusCmd;                          // 0x70
+    volatile UINT32 CusCmdWord;                      // 0x74
+    volatile UINT32 Reserved2[2];                    // 0x78
+    volatile UINT32 CusCmdData[8];                   // 0x80
 } VANTA_NAND_REG_s;
 
 static_assert(offsetof(VANTA_NAND_REG_s, Ctrl) == 0x20, "NAND layout");

@@ -21,7 +21,8 @@ const VANTA_PLL_CTRL_REGS_ADDR_s _VantaPLL_CtrlRegsAddrTable[VANTA_NUM_PLL] = {
     {RCT_REG(SdPllCtrl), RCT_REG(SdPllCtrl2), RCT_REG(SdPllCtrl3), RCT_REG(SdPllFraction), NULL, NULL},
     {RCT_REG(SensorPllCtrl), RCT_REG(SensorPllCtrl2), RCT_REG(SensorPllCtrl3), RCT_REG(SensorPllFraction),
      RCT_REG(SensorPllPrescaler), RCT_REG(SensorPllPostscaler)},
-    {RCT_REG(Sensor2PllCtrl), RCT_REG(Sensor2PllCtrl2), RCT_REG(Sensor2PllCtrl3), RCT_REG(Sensor2PllFraction), NULL, NULL},
+    {RCT_REG(Sensor2PllCtrl), RCT_REG(Sensor2PllCtrl2), RCT_REG(Sensor2PllCtrl3), RCT_REG(Sensor2PllFraction), NULL,
+     NULL},
     {RCT_REG(VoutLcdPllCtrl), RCT_REG(VoutLcdPllCtrl2), RCT_REG(VoutLcdPllCtrl3), RCT_REG(VoutLcdPllFraction),
      RCT_REG(VoutLcdPllPrescaler), RCT_REG(VoutLcdPllPostscaler)},
 };

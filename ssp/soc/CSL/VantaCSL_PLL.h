@@ -142,10 +142,7 @@ typedef union {
     } Bits;
 } VANTA_PLL_REF_CLK_CTRL1_REG_u;
 
-enum {
-    VANTA_PLL_EXT_CLK_SENSOR_INPUT = 1,
-    VANTA_PLL_EXT_CLK_MUXED_LVDS_SPCLK = 2
-};
+enum { VANTA_PLL_EXT_CLK_SENSOR_INPUT = 1, VANTA_PLL_EXT_CLK_MUXED_LVDS_SPCLK = 2 };
 
 typedef union {
     UINT32 Data;

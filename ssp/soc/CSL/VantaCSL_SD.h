@@ -10,9 +10,9 @@
 typedef union {
     UINT32 Data;
     struct {
-        UINT32 BlkSize : 12;       // block size bits 0-11
+        UINT32 BlkSize : 12;  // block size bits 0-11
         UINT32 Reserved : 3;
-        UINT32 BlkSizeBit12 : 1;   // block size bit 12
+        UINT32 BlkSizeBit12 : 1;  // block size bit 12
         UINT32 BlkCount : 16;
     } Bits;
 } VANTA_SD_BLK_CTRL_REG_u;
@@ -25,7 +25,7 @@ typedef union {
         UINT32 BlkCountEnable : 1;
         UINT32 AutoCmd12Enable : 1;
         UINT32 Reserved0 : 1;
-        UINT32 DataTransferDir : 1;   // 1 = card to host
+        UINT32 DataTransferDir : 1;  // 1 = card to host
         UINT32 MultiBlkEnable : 1;
         UINT32 CmdCompleteSignal : 1;
         UINT32 Reserved1 : 9;
@@ -53,10 +53,10 @@ typedef union {
     UINT32 Data;
     struct {
         UINT32 LedCtrl : 1;
-        UINT32 DataWidth : 1;     // 4-bit bus
+        UINT32 DataWidth : 1;  // 4-bit bus
         UINT32 HighSpeedMode : 1;
-        UINT32 DataBitMode : 1;   // 8-bit bus
-        UINT32 DmaSelect : 1;     // 1 = ADMA2
+        UINT32 DataBitMode : 1;  // 8-bit bus
+        UINT32 DmaSelect : 1;    // 1 = ADMA2
         UINT32 Reserved0 : 3;
         UINT32 BusPower : 1;
         UINT32 BusVoltage : 3;
@@ -82,22 +82,22 @@ typedef union {
 } VANTA_SD_MISC_CTRL1_REG_u;
 
 typedef struct {
-    volatile UINT32 SdmaSysMemAddr;                 // 0x00
-    volatile VANTA_SD_BLK_CTRL_REG_u BlkCtrl;       // 0x04
-    volatile UINT32 CmdArgument;                    // 0x08
+    volatile UINT32 SdmaSysMemAddr;                      // 0x00
+    volatile VANTA_SD_BLK_CTRL_REG_u BlkCtrl;            // 0x04
+    volatile UINT32 CmdArgument;                         // 0x08
     volatile VANTA_SD_TRANSFER_CTRL_REG_u TransferCtrl;  // 0x0c
-    volatile UINT32 Response[4];                    // 0x10
-    volatile UINT32 DataBuf;                        // 0x20
+    volatile UINT32 Response[4];                         // 0x10
+    volatile UINT32 DataBuf;                             // 0x20
     volatile VANTA_SD_PRESENT_STATE_REG_u PresentState;  // 0x24
-    volatile VANTA_SD_MISC_CTRL0_REG_u MiscCtrl0;   // 0x28
-    volatile VANTA_SD_MISC_CTRL1_REG_u MiscCtrl1;   // 0x2c
-    volatile UINT32 IrqStatus;                      // 0x30: write one to clear
-    volatile UINT32 IrqEnable;                      // 0x34
-    volatile UINT32 IrqSignalEnable;                // 0x38
-    volatile UINT32 Reserved0[7];                   // 0x3c
-    volatile UINT32 AdmaAddr;                       // 0x58
-    volatile UINT32 Reserved1[39];                  // 0x5c
-    volatile UINT32 RdLatencyCtrl;                  // 0xf8: four 4-bit fields in bits 0-15
+    volatile VANTA_SD_MISC_CTRL0_REG_u MiscCtrl0;        // 0x28
+    volatile VANTA_SD_MISC_CTRL1_REG_u MiscCtrl1;        // 0x2c
+    volatile UINT32 IrqStatus;                           // 0x30: write one to clear
+    volatile UINT32 IrqEnable;                           // 0x34
+    volatile UINT32 IrqSignalEnable;                     // 0x38
+    volatile UINT32 Reserved0[7];                        // 0x3c
+    volatile UINT32 AdmaAddr;                            // 0x58
+    volatile UINT32 Reserved1[39];                       // 0x5c
+    volatile UINT32 RdLatencyCtrl;                       // 0xf8: four 4-bit fields in bits 0-15
 } VANTA_SD_REG_s;
 
 static_assert(offsetof(VANTA_SD_REG_s, PresentState) == 0x24, "SD layout");

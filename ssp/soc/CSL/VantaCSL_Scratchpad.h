@@ -16,10 +16,10 @@ typedef union {
 } VANTA_AHB_CTRL_REG_u;
 
 typedef struct {
-    volatile UINT32 Reserved0[3];                 // 0x00
-    volatile VANTA_AHB_CTRL_REG_u AhbCtrl;        // 0x0c
-    volatile UINT32 Reserved1[2];                 // 0x10
-    volatile UINT32 AhbScratchpad[2];             // 0x18
+    volatile UINT32 Reserved0[3];           // 0x00
+    volatile VANTA_AHB_CTRL_REG_u AhbCtrl;  // 0x0c
+    volatile UINT32 Reserved1[2];           // 0x10
+    volatile UINT32 AhbScratchpad[2];       // 0x18
 } VANTA_AHB_SCRATCHPAD_REG_s;
 
 static_assert(offsetof(VANTA_AHB_SCRATCHPAD_REG_s, AhbCtrl) == 0x0c, "scratchpad layout");

@@ -82,7 +82,7 @@ typedef union {
         UINT32 RxUnderflow : 1;
         UINT32 RxOverflow : 1;
         UINT32 RxAlmostfull : 1;
-        UINT32 DataLenthreach : 1;   // the transfer's data length is reached: it is done
+        UINT32 DataLenthreach : 1;  // the transfer's data length is reached: it is done
         UINT32 Txunderflow : 1;
         UINT32 Reserved : 25;
     } Bits;
@@ -105,29 +105,29 @@ typedef union {
 } VANTA_NOR_START_REG_u;
 
 typedef struct {
-    volatile VANTA_NOR_CMD_FMT_REG_u CmdFmt;           // 0x00
-    volatile VANTA_NOR_DTR_CTRL_REG_u DTR_Ctrl;        // 0x04
-    volatile VANTA_NOR_FLOW_CTRL_REG_u FlowControl;    // 0x08
-    volatile VANTA_NOR_COMMAND_REG_u Command;          // 0x0c
-    volatile UINT32 Addr1;                             // 0x10
-    volatile UINT32 Addr0;                             // 0x14
-    volatile UINT32 EnableDMA;                         // 0x18
-    volatile UINT32 TxFifoThreshold;                   // 0x1c
-    volatile UINT32 RxFifoThreshold;                   // 0x20
-    volatile UINT32 TxLevel;                           // 0x24
-    volatile UINT32 RxLevel;                           // 0x28
-    volatile VANTA_NOR_FIFO_STATUS_REG_u FIFOStatus;   // 0x2c
-    volatile VANTA_NOR_IRQ_REG_u IrqEnable;            // 0x30
-    volatile VANTA_NOR_IRQ_REG_u IrqStatus;            // 0x34
-    volatile VANTA_NOR_IRQ_REG_u IrqRawStatus;         // 0x38
-    volatile VANTA_NOR_IRQ_REG_u IrqClear;             // 0x3c
-    volatile VANTA_NOR_FIFO_RESET_REG_u TxFIFOReset;   // 0x40
-    volatile VANTA_NOR_FIFO_RESET_REG_u RxFIFOReset;   // 0x44
-    volatile UINT32 Reserved0[2];                      // 0x48
-    volatile VANTA_NOR_START_REG_u Start;              // 0x50
-    volatile UINT32 Reserved1[43];                     // 0x54
-    volatile UINT32 TxData[64];                        // 0x100
-    volatile UINT32 RxData[64];                        // 0x200
+    volatile VANTA_NOR_CMD_FMT_REG_u CmdFmt;          // 0x00
+    volatile VANTA_NOR_DTR_CTRL_REG_u DTR_Ctrl;       // 0x04
+    volatile VANTA_NOR_FLOW_CTRL_REG_u FlowControl;   // 0x08
+    volatile VANTA_NOR_COMMAND_REG_u Command;         // 0x0c
+    volatile UINT32 Addr1;                            // 0x10
+    volatile UINT32 Addr0;                            // 0x14
+    volatile UINT32 EnableDMA;                        // 0x18
+    volatile UINT32 TxFifoThreshold;                  // 0x1c
+    volatile UINT32 RxFifoThreshold;                  // 0x20
+    volatile UINT32 TxLevel;                          // 0x24
+    volatile UINT32 RxLevel;                          // 0x28
+    volatile VANTA_NOR_FIFO_STATUS_REG_u FIFOStatus;  // 0x2c
+    volatile VANTA_NOR_IRQ_REG_u IrqEnable;           // 0x30
+    volatile VANTA_NOR_IRQ_REG_u IrqStatus;           // 0x34
+    volatile VANTA_NOR_IRQ_REG_u IrqRawStatus;        // 0x38
+    volatile VANTA_NOR_IRQ_REG_u IrqClear;            // 0x3c
+    volatile VANTA_NOR_FIFO_RESET_REG_u TxFIFOReset;  // 0x40
+    volatile VANTA_NOR_FIFO_RESET_REG_u RxFIFOReset;  // 0x44
+    volatile UINT32 Reserved0[2];                     // 0x48
+    volatile VANTA_NOR_START_REG_u Start;             // 0x50
+    volatile UINT32 Reserved1[43];                    // 0x54
+    volatile UINT32 TxData[64];                       // 0x100
+    volatile UINT32 RxData[64];                       // 0x200
 } VANTA_NOR_REG_s;
 
 static_assert(offsetof(VANTA_NOR_REG_s, FIFOStatus) == 0x2c, "SPI-NOR layout");
@@ -146,9 +146,9 @@ extern VANTA_NOR_REG_s* const pVantaNOR_Reg;
 int VantaCSL_NorReset(UINT8 CmdIndex);
 // Waits (without a time-out) until the transfer has reached its data length, then clears that.
 int VantaCSL_NorWaitInt(void);
-int VantaCSL_NorSetClkDivider(UINT32 Divider);       // FlowControl ClkDivider
-int VantaCSL_NorSetRefClkSelect(UINT32 ClkSrc);      // Spi2RefClkSelect bits 0-1
-int VantaCSL_NorSetRefClkDivider(UINT32 Divider);    // Spi2ClkDivider bits 0-23
+int VantaCSL_NorSetClkDivider(UINT32 Divider);     // FlowControl ClkDivider
+int VantaCSL_NorSetRefClkSelect(UINT32 ClkSrc);    // Spi2RefClkSelect bits 0-1
+int VantaCSL_NorSetRefClkDivider(UINT32 Divider);  // Spi2ClkDivider bits 0-23
 }
 
 // Single register accesses, inline so that on the chip each is one load or store, not a call.

@@ -17,13 +17,13 @@ enum {
     VANTA_TIMER6 = 6,
     VANTA_TIMER7 = 7,
     VANTA_NUM_TIMER = 8,
-    VANTA_TIMER_SYS_TICK = VANTA_TIMER7,     // the kernel tick
+    VANTA_TIMER_SYS_TICK = VANTA_TIMER7,  // the kernel tick
     VANTA_TIMER_SYS_PROFILE = VANTA_TIMER3
 };
 
 typedef struct {
-    volatile UINT32 Status;       // current count
-    volatile UINT32 Reload;       // reloaded at expiry; 0 = one-shot
+    volatile UINT32 Status;  // current count
+    volatile UINT32 Reload;  // reloaded at expiry; 0 = one-shot
     volatile UINT32 FirstMatch;
     volatile UINT32 SecondMatch;
 } VANTA_TIMER_COUNTER_REG_s;

@@ -47,7 +47,8 @@ void VantaCSL_UartSetFlowCtrl(VANTA_UART_REG_s* pUartReg, VANTA_UART_FLOW_CTRL_e
 {
     VANTA_UART_MODEM_CTRL_REG_u ModemCtrl = VantaReg_Read(&pUartReg->ModemCtrl);
     ModemCtrl.Bits.AutoFlowCtrl = (FlowCtrl == VANTA_UART_FLOW_CTRL_HARDWARE) ? 1U : 0U;
-    ModemCtrl.Bits.RTS = (FlowCtrl == VANTA_UART_FLOW_CTRL_HARDWARE || FlowCtrl == VANTA_UART_FLOW_CTRL_SOFTWARE) ? 1U : 0U;
+    ModemCtrl.Bits.RTS =
+        (FlowCtrl == VANTA_UART_FLOW_CTRL_HARDWARE || FlowCtrl == VANTA_UART_FLOW_CTRL_SOFTWARE) ? 1U : 0U;
     VantaReg_Write(&pUartReg->ModemCtrl, ModemCtrl);
 }
 

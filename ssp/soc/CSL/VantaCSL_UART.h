@@ -156,40 +156,40 @@ typedef union {
 
 typedef struct {
     union {
-        volatile VANTA_UART_DATA_BUF_REG_u DataBuf;     // 0x00, DLAB 0
-        volatile VANTA_UART_DIVIDER_REG_u DividerLow;   // 0x00, DLAB 1
+        volatile VANTA_UART_DATA_BUF_REG_u DataBuf;    // 0x00, DLAB 0
+        volatile VANTA_UART_DIVIDER_REG_u DividerLow;  // 0x00, DLAB 1
     };
     union {
-        volatile VANTA_UART_IRQ_ENABLE_REG_u IrqEnable; // 0x04, DLAB 0
-        volatile VANTA_UART_DIVIDER_REG_u DividerHigh;  // 0x04, DLAB 1
+        volatile VANTA_UART_IRQ_ENABLE_REG_u IrqEnable;  // 0x04, DLAB 0
+        volatile VANTA_UART_DIVIDER_REG_u DividerHigh;   // 0x04, DLAB 1
     };
     union {
-        volatile VANTA_UART_IRQ_ID_REG_u IrqID;         // 0x08, read
-        volatile VANTA_UART_FIFO_CTRL_REG_u FifoCtrl;   // 0x08, write
+        volatile VANTA_UART_IRQ_ID_REG_u IrqID;        // 0x08, read
+        volatile VANTA_UART_FIFO_CTRL_REG_u FifoCtrl;  // 0x08, write
     };
-    volatile VANTA_UART_LINE_CTRL_REG_u LineCtrl;       // 0x0c
-    volatile VANTA_UART_MODEM_CTRL_REG_u ModemCtrl;     // 0x10
-    volatile VANTA_UART_LINE_STATUS_REG_u LineStatus;   // 0x14
-    volatile VANTA_UART_MODEM_STATUS_REG_u ModemStatus; // 0x18
-    volatile UINT32 Scratchpad;                         // 0x1c
-    volatile UINT32 Reserved0[2];                       // 0x20
-    volatile VANTA_UART_DMA_CTRL_REG_u DmaCtrl;         // 0x28
-    volatile UINT32 Reserved1[5];                       // 0x2c
-    volatile UINT32 TxHoldRxBuf[8];                     // 0x40: burst data words
-    volatile UINT32 Reserved2[7];                       // 0x60
-    volatile VANTA_UART_STATUS_REG_u Status;            // 0x7c
-    volatile UINT32 TxFifoDataSize;                     // 0x80
-    volatile UINT32 RxFifoDataSize;                     // 0x84
-    volatile UINT32 ResetCtrl;                          // 0x88: bit 0 UartReset
-    volatile UINT32 Reserved3[6];                       // 0x8c
-    volatile UINT32 HaltTx;                             // 0xa4
-    volatile UINT32 Reserved4[1];                       // 0xa8
-    volatile UINT32 RxThreshold;                        // 0xac
-    volatile UINT32 TxThreshold;                        // 0xb0
-    volatile UINT32 Reserved5[16];                      // 0xb4
-    volatile UINT32 Info;                               // 0xf4
-    volatile UINT32 Version;                            // 0xf8
-    volatile UINT32 PeripheralID;                       // 0xfc
+    volatile VANTA_UART_LINE_CTRL_REG_u LineCtrl;        // 0x0c
+    volatile VANTA_UART_MODEM_CTRL_REG_u ModemCtrl;      // 0x10
+    volatile VANTA_UART_LINE_STATUS_REG_u LineStatus;    // 0x14
+    volatile VANTA_UART_MODEM_STATUS_REG_u ModemStatus;  // 0x18
+    volatile UINT32 Scratchpad;                          // 0x1c
+    volatile UINT32 Reserved0[2];                        // 0x20
+    volatile VANTA_UART_DMA_CTRL_REG_u DmaCtrl;          // 0x28
+    volatile UINT32 Reserved1[5];                        // 0x2c
+    volatile UINT32 TxHoldRxBuf[8];                      // 0x40: burst data words
+    volatile UINT32 Reserved2[7];                        // 0x60
+    volatile VANTA_UART_STATUS_REG_u Status;             // 0x7c
+    volatile UINT32 TxFifoDataSize;                      // 0x80
+    volatile UINT32 RxFifoDataSize;                      // 0x84
+    volatile UINT32 ResetCtrl;                           // 0x88: bit 0 UartReset
+    volatile UINT32 Reserved3[6];                        // 0x8c
+    volatile UINT32 HaltTx;                              // 0xa4
+    volatile UINT32 Reserved4[1];                        // 0xa8
+    volatile UINT32 RxThreshold;                         // 0xac
+    volatile UINT32 TxThreshold;                         // 0xb0
+    volatile UINT32 Reserved5[16];                       // 0xb4
+    volatile UINT32 Info;                                // 0xf4
+    volatile UINT32 Version;                             // 0xf8
+    volatile UINT32 PeripheralID;                        // 0xfc
 } VANTA_UART_REG_s;
 
 static_assert(offsetof(VANTA_UART_REG_s, LineCtrl) == 0x0c, "UART layout");

@@ -45,9 +45,7 @@ int VantaCSL_RctSetUsbPortStateEx(VANTA_RCT_USB_PORT_e Port, VANTA_RCT_USB_PORT_
             PowerCtrlUpdate(0U, Suspend | NeverSuspend);
         }
         break;
-    case VNT_RCT_USB_SUSPEND:
-        PowerCtrlUpdate(0U, Suspend);
-        break;
+    case VNT_RCT_USB_SUSPEND: PowerCtrlUpdate(0U, Suspend); break;
     default:  // VNT_RCT_USB_ALWAYS_ON
         if (TwoSteps) {
             PowerCtrlUpdate(Suspend, 0U);

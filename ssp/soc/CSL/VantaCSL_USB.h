@@ -18,7 +18,7 @@ typedef union {
     UINT32 Data;
     struct {
         UINT32 Reserved0 : 1;
-        UINT32 Usb0PhySuspend : 1;       // PHY suspend control: 1 = PHY on
+        UINT32 Usb0PhySuspend : 1;  // PHY suspend control: 1 = PHY on
         UINT32 Usb0PHyNeverSuspend : 1;
         UINT32 Reserved1 : 2;
         UINT32 PwcPowerDown : 1;
@@ -42,7 +42,7 @@ typedef union {
         UINT32 ThresholdEn : 1;
         UINT32 BurstEn : 1;
         UINT32 Mode : 1;
-        UINT32 SoftDisconnect : 1;   // 1: the device leaves the host's bus
+        UINT32 SoftDisconnect : 1;  // 1: the device leaves the host's bus
         UINT32 ScaleDown : 1;
         UINT32 DevNak : 1;
         UINT32 CsrDone : 1;
@@ -54,8 +54,8 @@ typedef union {
 } VANTA_USB_DEV_CTRL_REG_u;
 
 typedef struct {
-    volatile UINT32 Reserved0[0x101];              // 0x000
-    volatile VANTA_USB_DEV_CTRL_REG_u DevCtrl;     // 0x404
+    volatile UINT32 Reserved0[0x101];           // 0x000
+    volatile VANTA_USB_DEV_CTRL_REG_u DevCtrl;  // 0x404
 } VANTA_USB_REG_s;
 
 static_assert(offsetof(VANTA_USB_REG_s, DevCtrl) == 0x404, "USB layout");
@@ -67,8 +67,8 @@ extern VANTA_USB_REG_s* const _pVantaUSB_Reg;
 
 // PHY power state of a USB port; -1 (nothing changed) for an unknown port or state.
 int VantaCSL_RctSetUsbPortStateEx(VANTA_RCT_USB_PORT_e Port, VANTA_RCT_USB_PORT_STATE_e PortState);
-int VantaCSL_RctSetUsbPortState(VANTA_RCT_USB_PORT_STATE_e PortState);   // port 0
-int VantaCSL_UsbSetSoftDisconnect(UINT32 SoftDisconnect);                // bit 0 counts
+int VantaCSL_RctSetUsbPortState(VANTA_RCT_USB_PORT_STATE_e PortState);  // port 0
+int VantaCSL_UsbSetSoftDisconnect(UINT32 SoftDisconnect);               // bit 0 counts
 }
 
 #endif

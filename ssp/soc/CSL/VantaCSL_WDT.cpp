@@ -1,6 +1,6 @@
 // Watchdog register operations.
-#include "VantaCSL_RCT.h"
 #include "VantaCSL_WDT.h"
+#include "VantaCSL_RCT.h"
 
 VANTA_WDT_REG_s* const _pVantaWDT_Reg = reinterpret_cast<VANTA_WDT_REG_s*>(0xe800c000);
 

@@ -10,7 +10,7 @@ typedef struct {
     VANTA_KAL_MUTEX_t Mutex;  // not used without a kernel
     UINT8 NorRxChannel;
     UINT8 NorTxChannel;
-    UINT8 Isinit;             // 1 once a SPI-NOR device is initialised
+    UINT8 Isinit;  // 1 once a SPI-NOR device is initialised
     UINT8 BusMode;
 } VANTA_NOR_SPI_CTRL_s;
 

@@ -6,9 +6,9 @@
 #include "VantaPort.h"
 
 // SCTLR_ELx bits used by the MMU and cache set-ups.
-#define VANTA_SCTLR_MMU_ENABLE 0x1U      // M
-#define VANTA_SCTLR_DCACHE_ENABLE 0x4U   // C
-#define VANTA_SCTLR_CP15BEN 0x20U        // RES1 at EL2 and EL3
+#define VANTA_SCTLR_MMU_ENABLE 0x1U        // M
+#define VANTA_SCTLR_DCACHE_ENABLE 0x4U     // C
+#define VANTA_SCTLR_CP15BEN 0x20U          // RES1 at EL2 and EL3
 #define VANTA_SCTLR_ICACHE_ENABLE 0x1000U  // I
 
 extern "C" {

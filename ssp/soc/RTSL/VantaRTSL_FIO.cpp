@@ -13,8 +13,8 @@
 #include "VantaRTSL_MMU.h"
 #include "VantaRTSL_PLL.h"
 
-#define FIO_RESET_ALL 13U        // FlashReset | CfReset | FioReset
-#define FIO_DMA_MAX_BYTES 0x3fffffU   // the 22-bit byte count of one transfer
+#define FIO_RESET_ALL 13U            // FlashReset | CfReset | FioReset
+#define FIO_DMA_MAX_BYTES 0x3fffffU  // the 22-bit byte count of one transfer
 
 alignas(VANTA_FDMA_BUF_ALIGN) UINT8 FdmaWorkBufMain[VANTA_FDMA_WORK_BUF_MAIN_SIZE];
 alignas(VANTA_FDMA_BUF_ALIGN) UINT8 FdmaWorkBufSpare[VANTA_FDMA_WORK_BUF_SPARE_SIZE];
@@ -175,8 +175,8 @@ static void FdmaCopyOut(UINT8* pCallerBuf, const UINT8* pDmaBuf, UINT32 ByteCoun
     }
 }
 
-int VantaRTSL_FdmaTransfer(VANTA_FDMA_DIR_e Dir, UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf,
-                           UINT8* pSpareBuf, VANTA_FDMA_VERDICT_f pVerdict)
+int VantaRTSL_FdmaTransfer(VANTA_FDMA_DIR_e Dir, UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf, UINT8* pSpareBuf,
+                           VANTA_FDMA_VERDICT_f pVerdict)
 {
     if (Dir == VANTA_FDMA_WRITE) {
         if (VantaRTSL_FdmaWrite(PageAddr, NumPage, pMainBuf, pSpareBuf) != 0) {

@@ -13,20 +13,20 @@
 // The transfer in progress.
 typedef struct {
     UINT32 MainByteCount;
-    UINT8* pMainBuf;       // caller buffer or main work buffer
+    UINT8* pMainBuf;  // caller buffer or main work buffer
     UINT32 SpareByteCount;
-    UINT8* pSpareBuf;      // caller buffer or spare work buffer
+    UINT8* pSpareBuf;  // caller buffer or spare work buffer
 } VANTA_RTSL_FDMA_CTRL_s;
 
 typedef struct {
-    UINT32 FdmaMainStatus;   // status words captured at the last completion
+    UINT32 FdmaMainStatus;  // status words captured at the last completion
     UINT32 FdmaSpareStatus;
     UINT32 FioDmaStatus;
-    UINT32 EccStatus;        // bit 30: error not correctable
-    UINT8* pWorkBufMain;     // 128 KiB, 64-byte aligned
-    UINT8* pWorkBufSpare;    // 8 KiB, 64-byte aligned
+    UINT32 EccStatus;      // bit 30: error not correctable
+    UINT8* pWorkBufMain;   // 128 KiB, 64-byte aligned
+    UINT8* pWorkBufSpare;  // 8 KiB, 64-byte aligned
     VANTA_RTSL_FDMA_CTRL_s FdmaCtrl;
-    UINT32 MainBytesPerPage;   // the page layout the NAND driver configured; 0 until then
+    UINT32 MainBytesPerPage;  // the page layout the NAND driver configured; 0 until then
     UINT32 SpareBytesPerPage;
 } VANTA_RTSL_FIO_CTRL_s;
 
@@ -67,8 +67,8 @@ int VantaRTSL_FioCheckEccStatus(void);
 // other way round), then pVerdict; a read that passes it has the data cache invalidated again
 // and the bytes of bounced areas copied to the caller's buffers (a failed one leaves them
 // untouched). -1 when nothing could start, else the verdict.
-int VantaRTSL_FdmaTransfer(VANTA_FDMA_DIR_e Dir, UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf,
-                           UINT8* pSpareBuf, VANTA_FDMA_VERDICT_f pVerdict);
+int VantaRTSL_FdmaTransfer(VANTA_FDMA_DIR_e Dir, UINT32 PageAddr, UINT32 NumPage, UINT8* pMainBuf, UINT8* pSpareBuf,
+                           VANTA_FDMA_VERDICT_f pVerdict);
 
 void FIO_NandCmdISR(int IntID);
 void FIO_DmaISR(int IntID);

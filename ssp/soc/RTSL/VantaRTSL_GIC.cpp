@@ -35,8 +35,8 @@ int VantaRTSL_GicGetIntInfo(VANTA_INT_ID_e IntID, VANTA_INT_INFO_s* pIntInfo)
     UINT32 Target = VantaReg_ReadData(&_pVantaGIC_DistReg->IntTarget[IntID / 4]);
     UINT32 Enable = VantaReg_ReadData(&_pVantaGIC_DistReg->IntSetEnable[IntID / 32]);
 
-    pIntInfo->Config.IntSense = ((Config >> ((IntID % 16U) * 2U + 1U)) & 1U) ? VANTA_INT_RISING_EDGE_TRIGGER
-                                                                           : VANTA_INT_HIGH_LEVEL_TRIGGER;
+    pIntInfo->Config.IntSense =
+        ((Config >> ((IntID % 16U) * 2U + 1U)) & 1U) ? VANTA_INT_RISING_EDGE_TRIGGER : VANTA_INT_HIGH_LEVEL_TRIGGER;
     pIntInfo->Config.IntType = ((Group >> (IntID % 32U)) & 1U) ? VANTA_INT_IRQ : VANTA_INT_FIQ;
     pIntInfo->Config.TargetCore = static_cast<UINT8>(Target >> ((IntID % 4U) * 8U));
     pIntInfo->IntEnable = (Enable >> (IntID % 32U)) & 1U;

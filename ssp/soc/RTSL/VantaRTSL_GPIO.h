@@ -9,10 +9,10 @@
 
 // One group's pin settings; bit p of each word belongs to pin 32 x group + p.
 typedef struct {
-    UINT32 Function[3];     // bit planes of the 3-bit function selector: 0 GPIO, 1-7 alternate
-    UINT32 Direction;       // bit set = output
+    UINT32 Function[3];  // bit planes of the 3-bit function selector: 0 GPIO, 1-7 alternate
+    UINT32 Direction;    // bit set = output
     UINT32 Mask;
-    UINT32 State;           // output levels
+    UINT32 State;  // output levels
     UINT32 PullEnable;
     UINT32 PullSelect;
     UINT32 DriveStrength[2];  // bit planes

@@ -1,7 +1,7 @@
 // The system counter of the generic timer runs from its own fixed clock, so a Cortex-clock
 // change is only observed: the new clock and the timer control are read, nothing is written.
-#include "VantaPort.h"
 #include "VantaRTSL_GenericTimer.h"
+#include "VantaPort.h"
 #include "VantaRTSL_PLL.h"
 
 namespace {

@@ -40,9 +40,18 @@ UINT64* TableAt(UINT32 Index)
 
 // Where the builder keeps each table: level 1 first, then the level-2 table of each level-1
 // index, then the level-3 table of each (level-1, level-2) pair.
-UINT64* L1Table() { return TableAt(0); }
-UINT64* L2Table(UINT32 I1) { return TableAt(I1 + 1U); }
-UINT64* L3Table(UINT32 I1, UINT32 I2) { return TableAt(I1 * kEntriesPerTable + I2 + 5U); }
+UINT64* L1Table()
+{
+    return TableAt(0);
+}
+UINT64* L2Table(UINT32 I1)
+{
+    return TableAt(I1 + 1U);
+}
+UINT64* L3Table(UINT32 I1, UINT32 I2)
+{
+    return TableAt(I1 * kEntriesPerTable + I2 + 5U);
+}
 
 void FlushEntry(UINT64* pEntry)
 {
@@ -137,8 +146,7 @@ int VantaRTSL_MmuCpuSetup(UINT8 HighVectFlag)
         VantaPort_WriteSysReg(VANTA_SYSREG_TTBR0_EL1, _VantaMMU_PageTable);
         VantaPort_WriteSysReg(VANTA_SYSREG_MAIR_EL1, kMair);
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }
@@ -195,8 +203,7 @@ void MMU_InitTranslationTable(void)
 
 void MMU_Enable(void)
 {
-    VantaPort_WriteSysReg(VANTA_SYSREG_CPUECTLR_EL1,
-                          VantaPort_ReadSysReg(VANTA_SYSREG_CPUECTLR_EL1) | kCpuEctlrSmpEn);
+    VantaPort_WriteSysReg(VANTA_SYSREG_CPUECTLR_EL1, VantaPort_ReadSysReg(VANTA_SYSREG_CPUECTLR_EL1) | kCpuEctlrSmpEn);
     VantaPort_WriteSysReg(VANTA_SYSREG_CPUACTLR_EL1,
                           VantaPort_ReadSysReg(VANTA_SYSREG_CPUACTLR_EL1) | kCpuActlrBits13To15);
     VantaRTSL_CpuWriteSysCtrl(VantaRTSL_CpuReadSysCtrl() | VANTA_SCTLR_MMU_ENABLE | VANTA_SCTLR_DCACHE_ENABLE |

@@ -20,15 +20,15 @@ typedef enum _VANTA_MMU_MAP_ATTR_DESC_TYPE_e_ {
 typedef union {
     UINT32 Data;
     struct {
-        UINT32 DescType : 3;      // VANTA_MMU_MAP_ATTR_DESC_TYPE_e
+        UINT32 DescType : 3;  // VANTA_MMU_MAP_ATTR_DESC_TYPE_e
         UINT32 NonSecure : 1;
         UINT32 S1AP : 2;
-        UINT32 S2AP : 2;          // not used by the builder
+        UINT32 S2AP : 2;  // not used by the builder
         UINT32 UXN : 1;
         UINT32 PXN : 1;
         UINT32 Shareability : 2;
-        UINT32 Domain : 4;        // not used by the builder
-        UINT32 MemAttr : 8;       // memory attribute byte: 0x00 device, 0x77 normal write-back
+        UINT32 Domain : 4;   // not used by the builder
+        UINT32 MemAttr : 8;  // memory attribute byte: 0x00 device, 0x77 normal write-back
         UINT32 NotGlobal : 1;
         UINT32 Reserved : 7;
     } Bits;
@@ -46,16 +46,16 @@ typedef union {
 #define VANTA_MMU_MEM_ATTR_NORMAL_WB 0x77U
 
 // DRAM: non-secure, S1AP 1, S2AP 3, normal write-back (the set-up adds outer shareability).
-#define VANTA_MMU_ATTR_DRAM \
+#define VANTA_MMU_ATTR_DRAM                                                          \
     (VANTA_MMU_ATTR_NON_SECURE | VANTA_MMU_ATTR_S1AP(1U) | VANTA_MMU_ATTR_S2AP(3U) | \
      VANTA_MMU_ATTR_MEM(VANTA_MMU_MEM_ATTR_NORMAL_WB))
 // Peripheral windows: non-secure, S1AP 1, S2AP 3, never executed, outer shareable, device memory.
-#define VANTA_MMU_ATTR_MMIO \
+#define VANTA_MMU_ATTR_MMIO                                                                               \
     (VANTA_MMU_ATTR_NON_SECURE | VANTA_MMU_ATTR_S1AP(1U) | VANTA_MMU_ATTR_S2AP(3U) | VANTA_MMU_ATTR_UXN | \
      VANTA_MMU_ATTR_PXN | VANTA_MMU_ATTR_OUTER_SHAREABLE | VANTA_MMU_ATTR_MEM(VANTA_MMU_MEM_ATTR_DEVICE))
 // The on-chip RAM the suspend stub runs from: secure, S1AP 1, S2AP 3, executable, outer
 // shareable, device memory.
-#define VANTA_MMU_ATTR_ONCHIP_RAM \
+#define VANTA_MMU_ATTR_ONCHIP_RAM                                                         \
     (VANTA_MMU_ATTR_S1AP(1U) | VANTA_MMU_ATTR_S2AP(3U) | VANTA_MMU_ATTR_OUTER_SHAREABLE | \
      VANTA_MMU_ATTR_MEM(VANTA_MMU_MEM_ATTR_DEVICE))
 
@@ -72,7 +72,7 @@ typedef struct {
     VANTA_MMU_MEM_MAP_INIT_f MemMapInit;  // called before the tables are built when set
     VANTA_MMU_MAP_INFO_s* pMemMapInfo;    // the program's RAM map
     int MemMapNumRegion;
-    UINT8 HighVectFlag;                   // 1: exception vectors at 0xffff0000
+    UINT8 HighVectFlag;  // 1: exception vectors at 0xffff0000
 } VANTA_MMU_USER_CTRL_s;
 
 // Slots of a program's RAM map.
@@ -90,13 +90,23 @@ typedef enum _VANTA_MMU_RAM_REGION_e_ {
 // Both programs' RAM maps: slots 0 to 3, the first GiB of DRAM mapped flat (long- and
 // short-descriptor forms), and the window at 0xff700000 onto physical 0..0x3400 (partition
 // tables and boot-mode areas).
-#define VANTA_MMU_RAM_MAP_DRAM_SLOTS                                                                     \
-    {VANTA_MMU_ADDR(0), VANTA_MMU_ADDR(0), 0x40000000, {VANTA_MMU_ATTR_DRAM | VANTA_MMU_MAP_ATTR_L1_BLOCK}}, \
-    {VANTA_MMU_ADDR(0), VANTA_MMU_ADDR(0), 0x40000000, {VANTA_MMU_ATTR_DRAM | VANTA_MMU_MAP_ATTR_L1_BLOCK}}, \
-    {VANTA_MMU_ADDR(0), VANTA_MMU_ADDR(0), 0x40000000, {VANTA_MMU_ATTR_DRAM | VANTA_MMU_MAP_ATTR_SECTION}},  \
-    {VANTA_MMU_ADDR(0), VANTA_MMU_ADDR(0), 0x40000000, {VANTA_MMU_ATTR_DRAM | VANTA_MMU_MAP_ATTR_SECTION}}
-#define VANTA_MMU_RAM_MAP_WINDOW_SLOT \
-    {VANTA_MMU_ADDR(0xff700000), VANTA_MMU_ADDR(0), 0x3400, {VANTA_MMU_ATTR_DRAM | VANTA_MMU_MAP_ATTR_L3_PAGE}}
+#define VANTA_MMU_RAM_MAP_DRAM_SLOTS                                                                             \
+    {VANTA_MMU_ADDR(0), VANTA_MMU_ADDR(0), 0x40000000, {VANTA_MMU_ATTR_DRAM | VANTA_MMU_MAP_ATTR_L1_BLOCK}},     \
+        {VANTA_MMU_ADDR(0), VANTA_MMU_ADDR(0), 0x40000000, {VANTA_MMU_ATTR_DRAM | VANTA_MMU_MAP_ATTR_L1_BLOCK}}, \
+        {VANTA_MMU_ADDR(0), VANTA_MMU_ADDR(0), 0x40000000, {VANTA_MMU_ATTR_DRAM | VANTA_MMU_MAP_ATTR_SECTION}},  \
+    {                                                                                                            \
+        VANTA_MMU_ADDR(0), VANTA_MMU_ADDR(0), 0x40000000,                                                        \
+        {                                                                                                        \
+            VANTA_MMU_ATTR_DRAM | VANTA_MMU_MAP_ATTR_SECTION                                                     \
+        }                                                                                                        \
+    }
+#define VANTA_MMU_RAM_MAP_WINDOW_SLOT                          \
+    {                                                          \
+        VANTA_MMU_ADDR(0xff700000), VANTA_MMU_ADDR(0), 0x3400, \
+        {                                                      \
+            VANTA_MMU_ATTR_DRAM | VANTA_MMU_MAP_ATTR_L3_PAGE   \
+        }                                                      \
+    }
 
 #define VANTA_MMU_NUM_MMIO_REGION 10
 #define VANTA_MMU_NUM_CORE 4

@@ -8,7 +8,7 @@
 #include "VantaRTSL_Cache.h"
 
 volatile UINT32 _VantaMmuInitCtrlFlag[VANTA_MMU_NUM_CORE] = {VANTA_MMU_FLAG_AT_LOAD, VANTA_MMU_FLAG_AT_LOAD,
-                                                            VANTA_MMU_FLAG_AT_LOAD, VANTA_MMU_FLAG_AT_LOAD};
+                                                             VANTA_MMU_FLAG_AT_LOAD, VANTA_MMU_FLAG_AT_LOAD};
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "VantaRTSL_I2S.h"
 #include "VantaRTSL_PLL.h"
 
-#define NAND_CTRL_BASE_BITS 0x01600100U        // IrqEnable, CopyConfirm, ReadConfirm, PageAddr3Cycle
-#define NAND_CTRL_COLUMN_2_CYCLES 0x02000000U  // ColumnAddr2Cycle
-#define NAND_CTRL_ADDR_33_32 0x10000000U       // Addr33_32 := 1
+#define NAND_CTRL_BASE_BITS 0x01600100U          // IrqEnable, CopyConfirm, ReadConfirm, PageAddr3Cycle
+#define NAND_CTRL_COLUMN_2_CYCLES 0x02000000U    // ColumnAddr2Cycle
+#define NAND_CTRL_ADDR_33_32 0x10000000U         // Addr33_32 := 1
 #define NAND_CTRL_SPARE_AUTO_STATUS 0x04000400U  // SpareEnable, WriteWithAutoStatusUpdate
-#define NAND_CTRL_WRITE_PROTECT 0x00000200U    // WriteProtectEnable
-#define NAND_SYS_CONFIG_CORE_CLK (1U << 20)     // SysConfig PeripheralClkMode: NAND runs on the core clock
+#define NAND_CTRL_WRITE_PROTECT 0x00000200U      // WriteProtectEnable
+#define NAND_SYS_CONFIG_CORE_CLK (1U << 20)      // SysConfig PeripheralClkMode: NAND runs on the core clock
 
 #define NAND_BST_BYTES 4096U
 #define NAND_SYS_PTBL_BYTES 596U
@@ -54,8 +54,8 @@ int VantaRTSL_NandSetTiming(const VANTA_NAND_DEV_INFO_s* pDev)
                                     NandCycles(M, pDev->tWP));
     Timing.Timing3 = NandTimingWord(NandCycles(M, pDev->tCEH), NandCycles(M, pDev->tRB), NandCycles(M, pDev->tREH),
                                     NandCycles(M, pDev->tRP));
-    Timing.Timing4 = NandTimingWord(NandCycles(M, pDev->tIR), NandCycles(M, pDev->tWHR), NandCycles(M, pDev->tCLR),
-                                    tRDELAY);
+    Timing.Timing4 =
+        NandTimingWord(NandCycles(M, pDev->tIR), NandCycles(M, pDev->tWHR), NandCycles(M, pDev->tCLR), tRDELAY);
     Timing.Timing5 = NandTimingWord(NandCycles(M, pDev->tAR), tRHZ, NandCycles(M, pDev->tWW), 0U);
     VantaCSL_NandSetTiming(&Timing);
     return 0;
@@ -139,8 +139,8 @@ int VantaRTSL_NandConfig(VANTA_NAND_CONFIG_s* pNandConfig)
         VantaCSL_NandSetSpare2x();
     }
 
-    UINT32 CtrlRegVal = NAND_CTRL_BASE_BITS | NAND_CTRL_SPARE_AUTO_STATUS | NAND_CTRL_WRITE_PROTECT |
-                        ((pDev->ChipSize & 7U) << 4);
+    UINT32 CtrlRegVal =
+        NAND_CTRL_BASE_BITS | NAND_CTRL_SPARE_AUTO_STATUS | NAND_CTRL_WRITE_PROTECT | ((pDev->ChipSize & 7U) << 4);
     if (pDev->MainByteSize == 2048U) {
         CtrlRegVal |= NAND_CTRL_COLUMN_2_CYCLES;
     }

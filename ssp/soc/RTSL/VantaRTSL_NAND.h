@@ -24,10 +24,10 @@ enum {
 typedef struct {
     const char* pDevName;
     VANTA_NAND_SIZE_e ChipSize;
-    UINT16 MainByteSize;     // main-area bytes per page
-    UINT8 SpareByteSize;     // spare-area bytes per page
-    UINT8 BlockPageSize;     // pages per block
-    UINT16 PlaneBlockSize;   // blocks per plane
+    UINT16 MainByteSize;    // main-area bytes per page
+    UINT8 SpareByteSize;    // spare-area bytes per page
+    UINT8 BlockPageSize;    // pages per block
+    UINT16 PlaneBlockSize;  // blocks per plane
     UINT8 TotalPlanes;
     UINT16 ZoneBlockSize;
     UINT8 TotalZones;
@@ -50,7 +50,7 @@ typedef struct {
     UINT8 tRR;
     UINT8 tRP;
     UINT8 tWB;
-    UINT8 tREA;   // not used by the driver
+    UINT8 tREA;  // not used by the driver
     UINT8 tRHZ;
     UINT8 tREH;
     UINT8 tIR;
@@ -138,20 +138,20 @@ typedef struct {
     const VANTA_NAND_DEV_INFO_s* pNandDevInfo;
     const VANTA_PARTITION_CONFIG_s* pSysPartConfig;
     const VANTA_PARTITION_CONFIG_s* pUserPartConfig;
-    VANTA_NAND_STATUS_u Status[4];   // [0]: status bytes of the last erase, read or program
-    UINT32 BlkByteSize;              // main bytes per block
+    VANTA_NAND_STATUS_u Status[4];  // [0]: status bytes of the last erase, read or program
+    UINT32 BlkByteSize;             // main bytes per block
     UINT32 TotalNumBlk;
-    UINT16 BstPageCount;             // bootstrap pages at the start of block 0
+    UINT16 BstPageCount;  // bootstrap pages at the start of block 0
     UINT16 SysPtblPageCount;
     UINT16 UserPtblPageCount;
     UINT16 VendorDataPageCount;
-    UINT32 NumEccBit;                // BCH bits per 512-byte sector: 6 or 8
-    UINT8 BbtPageCount;              // pages of one bad-block-table copy
-    UINT8 BadBlkMarkOffset;          // spare offsets of the on-flash marks
+    UINT32 NumEccBit;        // BCH bits per 512-byte sector: 6 or 8
+    UINT8 BbtPageCount;      // pages of one bad-block-table copy
+    UINT8 BadBlkMarkOffset;  // spare offsets of the on-flash marks
     UINT8 BbtSignatureOffset;
     UINT8 BbtVersionOffset;
-    UINT8 BbtVersion;                // kept by the bad block table code
-    UINT32 NandCtrlRegVal;           // controller control word reloaded before reads and programs
+    UINT8 BbtVersion;                           // kept by the bad block table code
+    UINT32 NandCtrlRegVal;                      // controller control word reloaded before reads and programs
     const VANTA_NAND_BBT_CLIENT_s* pBbtClient;  // set by the partition layer; NULL: no table calls
 } VANTA_RTSL_NAND_CTRL_s;
 

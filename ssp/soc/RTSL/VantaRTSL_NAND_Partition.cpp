@@ -139,7 +139,8 @@ void KeepReadTable(void* pDram, void* pCaller, const UINT8* pPage, UINT32 TableB
 
 int VantaRTSL_NandReadSysPartitionTable(VANTA_SYS_PARTITION_TABLE_s* pSysPartTable)
 {
-    if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL || PageBytes(_VantaRTSL_NandCtrl.SysPtblPageCount) > VANTA_FDMA_WORK_BUF_MAIN_SIZE) {
+    if (_VantaRTSL_NandCtrl.pNandDevInfo == NULL ||
+        PageBytes(_VantaRTSL_NandCtrl.SysPtblPageCount) > VANTA_FDMA_WORK_BUF_MAIN_SIZE) {
         return -1;
     }
     UINT8* pPage = _VantaRTSL_FioCtrl.pWorkBufMain;
@@ -386,8 +387,12 @@ int WriteUserTableAfterBbtMove(void)
 }
 
 constexpr VANTA_NAND_BBT_CLIENT_s kBbtClient = {
-    VantaRTSL_NandBlkIsInPartition, GetBbtCopyBlks,          SetBbtCopyBlks,
-    SetBbtCopySignatures,          VantaRTSL_NandReadCopyTail, VantaRTSL_NandProgramCopyTail,
+    VantaRTSL_NandBlkIsInPartition,
+    GetBbtCopyBlks,
+    SetBbtCopyBlks,
+    SetBbtCopySignatures,
+    VantaRTSL_NandReadCopyTail,
+    VantaRTSL_NandProgramCopyTail,
     WriteUserTableAfterBbtMove,
 };
 

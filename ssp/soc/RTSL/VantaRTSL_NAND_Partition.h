@@ -42,15 +42,15 @@ typedef enum _VANTA_USER_PARTITION_ID_e_ : UINT8 {
 
 // One table row (flash and DRAM format, little-endian).
 typedef struct {
-    UINT8 PartitionName[32];           // NUL-terminated
+    UINT8 PartitionName[32];  // NUL-terminated
     VANTA_PARTITION_ATTR_u Attribute;
-    UINT32 ByteCount;                  // configured size
-    UINT32 BlkCount;                   // blocks of the span, bad and spare blocks included
+    UINT32 ByteCount;  // configured size
+    UINT32 BlkCount;   // blocks of the span, bad and spare blocks included
     UINT32 StartBlkAddr;
-    UINT32 RamLoadAddr;                // load address of the stored image
-    UINT32 ActualByteSize;             // bytes of the stored image; 0 when erased
+    UINT32 RamLoadAddr;     // load address of the stored image
+    UINT32 ActualByteSize;  // bytes of the stored image; 0 when erased
     UINT32 ProgramStatus;
-    UINT32 ImageCRC32;                 // 0xFFFFFFFF when erased
+    UINT32 ImageCRC32;  // 0xFFFFFFFF when erased
 } VANTA_PARTITION_ENTRY_s;
 
 typedef struct {
@@ -65,14 +65,14 @@ typedef struct {
     UINT32 Version;
     UINT32 PtbMagic;
     UINT32 BlkByteSize;
-    UINT32 BlkAddrUserPTB;             // block that holds the user table
+    UINT32 BlkAddrUserPTB;  // block that holds the user table
     VANTA_PARTITION_ENTRY_s Entry[VANTA_NUM_SYS_PARTITION];
     UINT8 ModelName[64];
     UINT8 SerialNo[64];
     VANTA_NET_DEV_INFO_s NetDevInfo[6];
     UINT32 NAND_SignaturePrimaryBBT;
     UINT32 NAND_SignatureMirrorBBT;
-    UINT32 CRC32;                      // over the bytes before it
+    UINT32 CRC32;  // over the bytes before it
 } VANTA_SYS_PARTITION_TABLE_s;
 
 // Load regions of the RTOS image.
@@ -93,11 +93,11 @@ typedef struct {
     UINT32 Version;
     UINT32 PtbMagic;
     UINT32 BldMagicCode;
-    INT32 NAND_BlkAddrPrimaryBBT;      // negative: no such copy
+    INT32 NAND_BlkAddrPrimaryBBT;  // negative: no such copy
     INT32 NAND_BlkAddrMirrorBBT;
     VANTA_PARTITION_ENTRY_s Entry[VANTA_NUM_USER_PARTITION];
     VANTA_PLOAD_PARTITION_s PloadInfo;
-    UINT32 CRC32;                      // over the bytes before it
+    UINT32 CRC32;  // over the bytes before it
     UINT8 Reserved[816];
 } VANTA_USER_PARTITION_TABLE_s;
 
@@ -234,8 +234,7 @@ int VantaRTSL_NandErasePartition(int PartFlag, UINT32 PartID);
 // Readers. PartFlag 0 selects the system table, any other value the user table.
 VANTA_PARTITION_ENTRY_s* VantaRTSL_NandGetPartEntry(int PartFlag, UINT32 PartID);
 int VantaRTSL_NandReadPartition(int PartFlag, UINT32 PartID, UINT8* pDataBuf);
-int VantaRTSL_NandReadPartitionPartial(int PartFlag, UINT32 PartID, UINT32 StartPos, UINT32 Size,
-                                       UINT8* pDataBuf);
+int VantaRTSL_NandReadPartitionPartial(int PartFlag, UINT32 PartID, UINT32 StartPos, UINT32 Size, UINT8* pDataBuf);
 int VantaRTSL_NandIsBldMagicCodeSet(void);
 // The block that holds data block k (from 0) of a span: the k-th good block of StartBlk ..
 // StartBlk + NumBlk - 1 (never past the device), where the block writer puts it; -1 when the

@@ -125,7 +125,8 @@ bool SysTableCrcIsValid(const VANTA_SYS_PARTITION_TABLE_s* pSys)
 bool SysTableIsValid(const VANTA_SYS_PARTITION_TABLE_s* pSys)
 {
     UINT32 UserPtbBlk = pSys->BlkAddrUserPTB;
-    if (!SysTableCrcIsValid(pSys) || pSys->BlkByteSize != _VantaRTSL_NandCtrl.BlkByteSize || UserPtbBlk == 0U || UserPtbBlk >= _VantaRTSL_NandCtrl.TotalNumBlk) {
+    if (!SysTableCrcIsValid(pSys) || pSys->BlkByteSize != _VantaRTSL_NandCtrl.BlkByteSize || UserPtbBlk == 0U ||
+        UserPtbBlk >= _VantaRTSL_NandCtrl.TotalNumBlk) {
         return false;
     }
     const INT64 Reserved[] = {0, UserPtbBlk};

@@ -24,8 +24,7 @@ int VantaRTSL_NandReadPartition(int PartFlag, UINT32 PartID, UINT8* pDataBuf)
     return VantaRTSL_NandReadPartitionPartial(PartFlag, PartID, 0, pEntry->ActualByteSize, pDataBuf);
 }
 
-int VantaRTSL_NandReadPartitionPartial(int PartFlag, UINT32 PartID, UINT32 StartPos, UINT32 Size,
-                                       UINT8* pDataBuf)
+int VantaRTSL_NandReadPartitionPartial(int PartFlag, UINT32 PartID, UINT32 StartPos, UINT32 Size, UINT8* pDataBuf)
 {
     const VANTA_PARTITION_ENTRY_s* pEntry = VantaRTSL_NandGetPartEntry(PartFlag, PartID);
     if (pEntry == NULL) {

@@ -296,8 +296,7 @@ VANTA_NAND_PROGRAM_RESULT_s VantaRTSL_NandProgramPartition(int PartFlag, UINT32 
     Named.RamLoadAddr = pImage->MemAddr;
     Named.ImageCRC32 = pImage->Crc32;
     if (Bootstrap) {
-        Result.ImageRc =
-            VantaRTSL_NandProgramBootstrapImage(pImage->pBody, pImage->Len, &Named, pProgram->pWriter);
+        Result.ImageRc = VantaRTSL_NandProgramBootstrapImage(pImage->pBody, pImage->Len, &Named, pProgram->pWriter);
         return Result;
     }
     if (pProgram->pBeforeNaming != NULL) {

@@ -10,9 +10,9 @@
 
 // What differs between the programs that write: their page buffers and their console.
 typedef struct {
-    UINT8* pChkBuf;    // one page: the read-back
-    UINT8* pZeroBuf;   // one page of zeros: the fill pages; a partial last data page is copied in
-                       // zero-padded and the buffer is zeroed again afterwards
+    UINT8* pChkBuf;   // one page: the read-back
+    UINT8* pZeroBuf;  // one page of zeros: the fill pages; a partial last data page is copied in
+                      // zero-padded and the buffer is zeroed again afterwards
     // Progress after each block that received data, 0 to 100; NULL prints nothing.
     void (*pShowProgress)(UINT32 Percent);
     UINT32 ShowRuntimeBad;  // not 0: a runtime-bad block retried is announced
@@ -82,9 +82,9 @@ typedef struct {
 } VANTA_NAND_PROGRAM_s;
 
 typedef struct {
-    int ImageRc;  // the block writer's result (or the retirement's, the placement's)
-    int TableRc;  // the table write naming the image; 0 when none was due
-    int HookRc;   // pBeforeNaming's result; 0 when there is none
+    int ImageRc;    // the block writer's result (or the retirement's, the placement's)
+    int TableRc;    // the table write naming the image; 0 when none was due
+    int HookRc;     // pBeforeNaming's result; 0 when there is none
     UINT32 Placed;  // not 0 once the partition was placed and its image written (or tried)
 } VANTA_NAND_PROGRAM_RESULT_s;
 

@@ -11,10 +11,9 @@
 
 VANTA_CLK_DOMAIN_CTRL_s _VantaClkDomainCtrl = {
     VANTA_PLL_DEFAULT_REF_FREQ,
-    {VANTA_PLL_DEFAULT_REF_FREQ, VANTA_PLL_DEFAULT_REF_FREQ, VANTA_PLL_DEFAULT_REF_FREQ,
-     VANTA_PLL_DEFAULT_REF_FREQ, VANTA_PLL_DEFAULT_REF_FREQ, VANTA_PLL_DEFAULT_REF_FREQ,
-     VANTA_PLL_DEFAULT_REF_FREQ, VANTA_PLL_DEFAULT_REF_FREQ, VANTA_PLL_DEFAULT_REF_FREQ,
-     VANTA_PLL_DEFAULT_REF_FREQ, VANTA_PLL_DEFAULT_REF_FREQ, VANTA_PLL_DEFAULT_REF_FREQ},
+    {VANTA_PLL_DEFAULT_REF_FREQ, VANTA_PLL_DEFAULT_REF_FREQ, VANTA_PLL_DEFAULT_REF_FREQ, VANTA_PLL_DEFAULT_REF_FREQ,
+     VANTA_PLL_DEFAULT_REF_FREQ, VANTA_PLL_DEFAULT_REF_FREQ, VANTA_PLL_DEFAULT_REF_FREQ, VANTA_PLL_DEFAULT_REF_FREQ,
+     VANTA_PLL_DEFAULT_REF_FREQ, VANTA_PLL_DEFAULT_REF_FREQ, VANTA_PLL_DEFAULT_REF_FREQ, VANTA_PLL_DEFAULT_REF_FREQ},
     {0, 0, 0, 0, VANTA_PLL_EXT_SPCLK_C0},
     {},
     {},
@@ -217,9 +216,9 @@ void PLL_CalcVideo2PllOutFreq(void)
 }
 
 const VANTA_PLL_CALC_OUT_FREQ_f _VantaPllGetPllOutFreqTable[VANTA_NUM_PLL] = {
-    PLL_CalcAudioPllOutFreq,   PLL_CalcCorePllOutFreq,    PLL_CalcCortexPllOutFreq, PLL_CalcDdrPllOutFreq,
-    PLL_CalcEnetPllOutFreq,    PLL_CalcHdmiPllOutFreq,    PLL_CalcHdmi2PllOutFreq,  PLL_CalcIdspPllOutFreq,
-    PLL_CalcSdPllOutFreq,      PLL_CalcSensorPllOutFreq,  PLL_CalcSensor2PllOutFreq, PLL_CalcVideo2PllOutFreq,
+    PLL_CalcAudioPllOutFreq, PLL_CalcCorePllOutFreq,   PLL_CalcCortexPllOutFreq,  PLL_CalcDdrPllOutFreq,
+    PLL_CalcEnetPllOutFreq,  PLL_CalcHdmiPllOutFreq,   PLL_CalcHdmi2PllOutFreq,   PLL_CalcIdspPllOutFreq,
+    PLL_CalcSdPllOutFreq,    PLL_CalcSensorPllOutFreq, PLL_CalcSensor2PllOutFreq, PLL_CalcVideo2PllOutFreq,
 };
 
 // ---- Reference, external clocks and initialisation -----------------------------------------

@@ -8,12 +8,7 @@
 
 // Which special clock the LVDS mux passes on (MuxedLvdsSpclk := 1 << select).
 typedef UINT32 VANTA_PLL_EXT_SPCLK_MUX_CONFIG_e;
-enum {
-    VANTA_PLL_EXT_SPCLK_C0 = 0,
-    VANTA_PLL_EXT_SPCLK_C1 = 1,
-    VANTA_PLL_EXT_SPCLK_C2 = 2,
-    VANTA_PLL_EXT_SPCLK_C3 = 3
-};
+enum { VANTA_PLL_EXT_SPCLK_C0 = 0, VANTA_PLL_EXT_SPCLK_C1 = 1, VANTA_PLL_EXT_SPCLK_C2 = 2, VANTA_PLL_EXT_SPCLK_C3 = 3 };
 
 // Frequencies (Hz) of the clocks that enter the chip from outside.
 typedef struct {
@@ -28,20 +23,16 @@ static_assert(sizeof(VANTA_PLL_EXT_CLK_CONFIG_s) == 20, "external clock record i
 
 // The clock state: computed from the registers, read by every getter.
 typedef struct {
-    UINT32 ClkRefFreq;                          // reference oscillator, Hz
-    UINT32 PllRefFreq[VANTA_NUM_PLL];           // each PLL's reference before its pre-scaler
+    UINT32 ClkRefFreq;                 // reference oscillator, Hz
+    UINT32 PllRefFreq[VANTA_NUM_PLL];  // each PLL's reference before its pre-scaler
     VANTA_PLL_EXT_CLK_CONFIG_s ExtClkConfig;
-    float PllOutClkFreq[VANTA_NUM_PLL];         // after Sout, before any post-scaler
+    float PllOutClkFreq[VANTA_NUM_PLL];  // after Sout, before any post-scaler
     float fPllVcoFreq[VANTA_NUM_PLL];
 } VANTA_CLK_DOMAIN_CTRL_s;
 
 // UART clock sources (ClkSrc of Uart0/1/2ClkSrcSelect); source 2 gives no clock.
 typedef UINT8 VANTA_PLL_UART_CLK_CONFIG_e;
-enum {
-    VANTA_PLL_UART_CLK_REF = 0,
-    VANTA_PLL_UART_CLK_CORTEX = 1,
-    VANTA_PLL_UART_CLK_ENET = 3
-};
+enum { VANTA_PLL_UART_CLK_REF = 0, VANTA_PLL_UART_CLK_CORTEX = 1, VANTA_PLL_UART_CLK_ENET = 3 };
 
 // A {core, iDSP} clock pair applied together.
 typedef struct {

@@ -11,10 +11,11 @@
 
 int VantaRTSL_PllSetAudioClk(UINT32 Frequency)
 {
-    UINT32 RefDiv = _VantaClkDomainCtrl.PllRefFreq[VANTA_PLL_AUDIO] / PllDivisor4Bit(&_pVantaRCT_Reg->AudioPllPrescaler);
+    UINT32 RefDiv =
+        _VantaClkDomainCtrl.PllRefFreq[VANTA_PLL_AUDIO] / PllDivisor4Bit(&_pVantaRCT_Reg->AudioPllPrescaler);
     if (RefDiv > PLL_AUDIO_PRESCALED_REF_LIMIT) {
         UINT32 Divider = (RefDiv <= PLL_AUDIO_PRESCALER_INPUT_LIMIT) ? (RefDiv / PLL_AUDIO_PRESCALED_REF_LIMIT)
-                                                                      : PLL_AUDIO_PRESCALER_MAX;
+                                                                     : PLL_AUDIO_PRESCALER_MAX;
         VantaCSL_PllSetPreScaler(VANTA_PLL_AUDIO, Divider);
     }
     VantaCSL_PllSetFractionalMode(VANTA_PLL_AUDIO, 1U);

@@ -20,19 +20,11 @@ UINT32 VantaRTSL_PllGetPwmClk(void)
 {
     UINT32 Source;
     switch (PllClkSrc(&_pVantaRCT_Reg->PwmClkSrcSelect)) {
-    case kPwmSrcApb:
-        Source = VantaRTSL_PllGetApbClk();
-        break;
-    case kPwmSrcCortex:
-        Source = VantaRTSL_PllGetCortexClk();
-        break;
-    case kPwmSrcEnet:
-        Source = PllOutFreq(VANTA_PLL_ENET);
-        break;
+    case kPwmSrcApb: Source = VantaRTSL_PllGetApbClk(); break;
+    case kPwmSrcCortex: Source = VantaRTSL_PllGetCortexClk(); break;
+    case kPwmSrcEnet: Source = PllOutFreq(VANTA_PLL_ENET); break;
     case kPwmSrcRef:
-    default:
-        Source = _VantaClkDomainCtrl.ClkRefFreq;
-        break;
+    default: Source = _VantaClkDomainCtrl.ClkRefFreq; break;
     }
     return VantaDivU32(Source, PllDivisor24Bit(&_pVantaRCT_Reg->PwmClkDivider));
 }
@@ -58,19 +50,11 @@ UINT32 VantaRTSL_PllGetSpiNorClk(void)
 {
     UINT32 Source;
     switch (PllClkSrc(&_pVantaRCT_Reg->Spi2RefClkSelect)) {
-    case kSpiNorSrcEnet:
-        Source = PllOutFreq(VANTA_PLL_ENET);
-        break;
-    case kSpiNorSrcCore:
-        Source = PllOutFreq(VANTA_PLL_CORE);
-        break;
-    case kSpiNorSrcSpi0:
-        Source = PllGetSpi0Clk();
-        break;
+    case kSpiNorSrcEnet: Source = PllOutFreq(VANTA_PLL_ENET); break;
+    case kSpiNorSrcCore: Source = PllOutFreq(VANTA_PLL_CORE); break;
+    case kSpiNorSrcSpi0: Source = PllGetSpi0Clk(); break;
     case kSpiNorSrcRef:
-    default:
-        Source = _VantaClkDomainCtrl.ClkRefFreq;
-        break;
+    default: Source = _VantaClkDomainCtrl.ClkRefFreq; break;
     }
     return VantaDivU32(Source, PllDivisor24Bit(&_pVantaRCT_Reg->Spi2ClkDivider));
 }
@@ -79,15 +63,9 @@ static UINT32 PllGetUartClk(const volatile UINT32* pSrcSelect, const volatile UI
 {
     UINT32 Source;
     switch (PllClkSrc(pSrcSelect)) {
-    case VANTA_PLL_UART_CLK_REF:
-        Source = _VantaClkDomainCtrl.ClkRefFreq;
-        break;
-    case VANTA_PLL_UART_CLK_CORTEX:
-        Source = VantaRTSL_PllGetCortexClk();
-        break;
-    case VANTA_PLL_UART_CLK_ENET:
-        Source = PllOutFreq(VANTA_PLL_ENET);
-        break;
+    case VANTA_PLL_UART_CLK_REF: Source = _VantaClkDomainCtrl.ClkRefFreq; break;
+    case VANTA_PLL_UART_CLK_CORTEX: Source = VantaRTSL_PllGetCortexClk(); break;
+    case VANTA_PLL_UART_CLK_ENET: Source = PllOutFreq(VANTA_PLL_ENET); break;
     default:  // source 2 carries no clock
         Source = 0;
         break;
@@ -169,7 +147,7 @@ UINT32 VantaRTSL_PllGetVoutLcdClk(void)
 }
 
 const VANTA_PLL_GET_CLK_FREQ_f _VantaPllGetClkFreqTable[VANTA_NUM_PLL] = {
-    VantaRTSL_PllGetAudioClk,   VantaRTSL_PllGetCoreClk,    VantaRTSL_PllGetCortexClk, VantaRTSL_PllGetDdrClk,
-    VantaRTSL_PllGetEnetClk,    VantaRTSL_PllGetVoutTvClk,  VantaRTSL_PllGetVoutTvClk, VantaRTSL_PllGetIdspClk,
-    VantaRTSL_PllGetSd0Clk,     VantaRTSL_PllGetSensorClk,  VantaRTSL_PllGetSensor2Clk, VantaRTSL_PllGetVoutLcdClk,
+    VantaRTSL_PllGetAudioClk, VantaRTSL_PllGetCoreClk,   VantaRTSL_PllGetCortexClk,  VantaRTSL_PllGetDdrClk,
+    VantaRTSL_PllGetEnetClk,  VantaRTSL_PllGetVoutTvClk, VantaRTSL_PllGetVoutTvClk,  VantaRTSL_PllGetIdspClk,
+    VantaRTSL_PllGetSd0Clk,   VantaRTSL_PllGetSensorClk, VantaRTSL_PllGetSensor2Clk, VantaRTSL_PllGetVoutLcdClk,
 };

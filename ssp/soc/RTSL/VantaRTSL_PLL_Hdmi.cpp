@@ -1,14 +1,14 @@
 // HDMI video-out clock programming: the reference source select, the HDMI PLL computed for a
 // frequency, and the pixel-clock setter with its fixed sequences and table of settings.
+#include "VantaRTSL_PLL_Hdmi.h"
 #include "VantaCSL_PLL_Load.h"
 #include "VantaRTSL_PLL_Frac.h"
-#include "VantaRTSL_PLL_Hdmi.h"
 #include "VantaRTSL_PLL_Internal.h"
 
-#define HDMI_TEN_TIMES_MAX 150000000U    // pixel clocks up to here: HDMI PLL at ten times
+#define HDMI_TEN_TIMES_MAX 150000000U  // pixel clocks up to here: HDMI PLL at ten times
 #define HDMI_CLK_SEQUENCE_A 296703296U
 #define HDMI_CLK_SEQUENCE_B 297000000U
-#define HDMI_TABLE_MAX 549999999U        // above: sequence C
+#define HDMI_TABLE_MAX 549999999U  // above: sequence C
 #define HDMI_VCO_LIMIT 5500000000ULL
 #define HDMI_MULT_LIMIT 128U
 #define HDMI_PLL_CTRL2 0x3f770000U
@@ -39,8 +39,8 @@ typedef struct {
 } HDMI_BAND_s;
 
 static const HDMI_BAND_s kHdmiBands[] = {
-    {150000001U, 169999999U, 0U}, {170000000U, 189999999U, 1U}, {190000000U, 199999999U, 2U},
-    {220000000U, 229999999U, 3U}, {296000000U, 296999999U, 4U}, {297000000U, 297000000U, 5U},
+    {150000001U, 169999999U, 0U}, {170000000U, 189999999U, 1U},  {190000000U, 199999999U, 2U},
+    {220000000U, 229999999U, 3U}, {296000000U, 296999999U, 4U},  {297000000U, 297000000U, 5U},
     {300000000U, 399999999U, 6U}, {400000000U, 0xffffffffU, 8U},
 };
 
@@ -54,36 +54,36 @@ typedef struct {
 #define HDMI_REG(Field) static_cast<UINT16>(offsetof(VANTA_RCT_REG_s, Field))
 
 static const HDMI_STEP_s kHdmiSequenceA[] = {
-    {HDMI_REG(HdmiClkSelect), 1, 0xd},           {HDMI_REG(HdmiClkSelect), 1, 0x1d},
-    {HDMI_REG(HdmiPhyPrescaler), 1, 0x10},       {HDMI_REG(HdmiPhyPrescaler), 1, 0x11},
-    {HDMI_REG(HdmiPllCtrl2), 0, 0x3f721900},     {HDMI_REG(HdmiPllFraction), 0, 0x9fb6587c},
-    {HDMI_REG(HdmiPllCtrl3), 1, 0x4220e},        {HDMI_REG(HdmiPllCtrl), 1, 0x7b500058},
-    {HDMI_REG(HdmiPllCtrl), 1, 0x7b500018},      {HDMI_REG(HdmiPllCtrl), 1, 0x7b100008},
-    {HDMI_REG(HdmiPllCtrl3), 0, 0x42206},        {HDMI_REG(Hdmi2PllCtrl3), 0, 0x48206},
-    {HDMI_REG(Hdmi2PllCtrl2), 0, 0x3f700e00},    {HDMI_REG(Hdmi2PllCtrl), 1, 0x09100020},
-    {HDMI_REG(Hdmi2PllCtrl), 1, 0x09100021},     {HDMI_REG(HdmiPhyCtrl), 1, 0x18810ff0},
+    {HDMI_REG(HdmiClkSelect), 1, 0xd},        {HDMI_REG(HdmiClkSelect), 1, 0x1d},
+    {HDMI_REG(HdmiPhyPrescaler), 1, 0x10},    {HDMI_REG(HdmiPhyPrescaler), 1, 0x11},
+    {HDMI_REG(HdmiPllCtrl2), 0, 0x3f721900},  {HDMI_REG(HdmiPllFraction), 0, 0x9fb6587c},
+    {HDMI_REG(HdmiPllCtrl3), 1, 0x4220e},     {HDMI_REG(HdmiPllCtrl), 1, 0x7b500058},
+    {HDMI_REG(HdmiPllCtrl), 1, 0x7b500018},   {HDMI_REG(HdmiPllCtrl), 1, 0x7b100008},
+    {HDMI_REG(HdmiPllCtrl3), 0, 0x42206},     {HDMI_REG(Hdmi2PllCtrl3), 0, 0x48206},
+    {HDMI_REG(Hdmi2PllCtrl2), 0, 0x3f700e00}, {HDMI_REG(Hdmi2PllCtrl), 1, 0x09100020},
+    {HDMI_REG(Hdmi2PllCtrl), 1, 0x09100021},  {HDMI_REG(HdmiPhyCtrl), 1, 0x18810ff0},
     {HDMI_REG(HdmiPhyCtrl), 0, 0x18810ff1},
 };
 
 static const HDMI_STEP_s kHdmiSequenceB[] = {
-    {HDMI_REG(HdmiClkSelect), 1, 0xd},           {HDMI_REG(HdmiClkSelect), 1, 0x1d},
-    {HDMI_REG(HdmiPllCtrl2), 0, 0x3f730900},     {HDMI_REG(HdmiPhyPrescaler), 1, 0x30},
-    {HDMI_REG(HdmiPhyPrescaler), 0, 0x31},       {HDMI_REG(Hdmi2PllCtrl3), 0, 0x68306},
-    {HDMI_REG(Hdmi2PllCtrl2), 0, 0x3f730e00},    {HDMI_REG(Hdmi2PllCtrl), 1, 0x09100020},
-    {HDMI_REG(Hdmi2PllCtrl), 1, 0x09100021},     {HDMI_REG(HdmiPllCtrl3), 1, 0x6830e},
-    {HDMI_REG(HdmiPllCtrl), 1, 0x62104050},      {HDMI_REG(HdmiPllCtrl), 1, 0x62104010},
-    {HDMI_REG(HdmiPllCtrl), 1, 0x62104000},      {HDMI_REG(HdmiPllCtrl3), 0, 0x68306},
-    {HDMI_REG(HdmiPhyCtrl), 1, 0x38840240},      {HDMI_REG(HdmiPhyCtrl), 0, 0x18840af1},
+    {HDMI_REG(HdmiClkSelect), 1, 0xd},        {HDMI_REG(HdmiClkSelect), 1, 0x1d},
+    {HDMI_REG(HdmiPllCtrl2), 0, 0x3f730900},  {HDMI_REG(HdmiPhyPrescaler), 1, 0x30},
+    {HDMI_REG(HdmiPhyPrescaler), 0, 0x31},    {HDMI_REG(Hdmi2PllCtrl3), 0, 0x68306},
+    {HDMI_REG(Hdmi2PllCtrl2), 0, 0x3f730e00}, {HDMI_REG(Hdmi2PllCtrl), 1, 0x09100020},
+    {HDMI_REG(Hdmi2PllCtrl), 1, 0x09100021},  {HDMI_REG(HdmiPllCtrl3), 1, 0x6830e},
+    {HDMI_REG(HdmiPllCtrl), 1, 0x62104050},   {HDMI_REG(HdmiPllCtrl), 1, 0x62104010},
+    {HDMI_REG(HdmiPllCtrl), 1, 0x62104000},   {HDMI_REG(HdmiPllCtrl3), 0, 0x68306},
+    {HDMI_REG(HdmiPhyCtrl), 1, 0x38840240},   {HDMI_REG(HdmiPhyCtrl), 0, 0x18840af1},
 };
 
 static const HDMI_STEP_s kHdmiSequenceC[] = {
-    {HDMI_REG(HdmiClkSelect), 0, 0x11d},         {HDMI_REG(HdmiPllCtrl2), 0, 0xef701900},
-    {HDMI_REG(HdmiPhyPrescaler), 0, 0x30},       {HDMI_REG(HdmiPhyPrescaler), 0, 0x31},
-    {HDMI_REG(Hdmi2PllCtrl3), 0, 0x68306},       {HDMI_REG(Hdmi2PllCtrl2), 0, 0x3f700e00},
-    {HDMI_REG(Hdmi2PllCtrl), 0, 0x09100020},     {HDMI_REG(Hdmi2PllCtrl), 0, 0x09100021},
-    {HDMI_REG(HdmiPllCtrl3), 0, 0x6830e},        {HDMI_REG(HdmiPllCtrl), 1, 0x62104050},
-    {HDMI_REG(HdmiPllCtrl), 1, 0x62104010},      {HDMI_REG(HdmiPllCtrl), 0, 0x62104000},
-    {HDMI_REG(HdmiPllCtrl3), 0, 0x68306},        {HDMI_REG(HdmiPhyCtrl), 0, 0x38880240},
+    {HDMI_REG(HdmiClkSelect), 0, 0x11d},     {HDMI_REG(HdmiPllCtrl2), 0, 0xef701900},
+    {HDMI_REG(HdmiPhyPrescaler), 0, 0x30},   {HDMI_REG(HdmiPhyPrescaler), 0, 0x31},
+    {HDMI_REG(Hdmi2PllCtrl3), 0, 0x68306},   {HDMI_REG(Hdmi2PllCtrl2), 0, 0x3f700e00},
+    {HDMI_REG(Hdmi2PllCtrl), 0, 0x09100020}, {HDMI_REG(Hdmi2PllCtrl), 0, 0x09100021},
+    {HDMI_REG(HdmiPllCtrl3), 0, 0x6830e},    {HDMI_REG(HdmiPllCtrl), 1, 0x62104050},
+    {HDMI_REG(HdmiPllCtrl), 1, 0x62104010},  {HDMI_REG(HdmiPllCtrl), 0, 0x62104000},
+    {HDMI_REG(HdmiPllCtrl3), 0, 0x68306},    {HDMI_REG(HdmiPhyCtrl), 0, 0x38880240},
     {HDMI_REG(HdmiPhyCtrl), 0, 0x38800ea1},
 };
 

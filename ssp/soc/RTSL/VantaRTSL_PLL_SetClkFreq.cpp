@@ -147,7 +147,7 @@ int VantaRTSL_PllSetSpiNorClk(UINT32 Frequency)
 
 // The DRAM clock cannot be set.
 const VANTA_PLL_SET_CLK_FREQ_f _VantaPllSetClkFreqTable[VANTA_NUM_PLL] = {
-    VantaRTSL_PllSetAudioClk,   VantaRTSL_PllSetCoreClk,     VantaRTSL_PllSetCortexClk, NULL,
-    VantaRTSL_PllSetEnetClk,    VantaRTSL_PllSetVoutTvClk,   VantaRTSL_PllSetVoutTvClk, VantaRTSL_PllSetIdspClk,
-    VantaRTSL_PllSetSd0Clk,     VantaRTSL_PllSetSensorClk,   VantaRTSL_PllSetSensor2Clk, VantaRTSL_PllSetVoutLcdClk,
+    VantaRTSL_PllSetAudioClk, VantaRTSL_PllSetCoreClk,   VantaRTSL_PllSetCortexClk,  NULL,
+    VantaRTSL_PllSetEnetClk,  VantaRTSL_PllSetVoutTvClk, VantaRTSL_PllSetVoutTvClk,  VantaRTSL_PllSetIdspClk,
+    VantaRTSL_PllSetSd0Clk,   VantaRTSL_PllSetSensorClk, VantaRTSL_PllSetSensor2Clk, VantaRTSL_PllSetVoutLcdClk,
 };

@@ -93,8 +93,8 @@ int VantaRTSL_PllSetFreq(UINT8 PllIdx, UINT32 Frequency)
     }
 
     // What the integer setting gives, and the rest as a fraction of the multiplier.
-    double Whole = static_cast<double>(Ctrl.Bits.IntProg + 1U) * RefDiv * (Sdiv + 1U) /
-                   (static_cast<double>(Sout + 1U) * PostDiv);
+    double Whole =
+        static_cast<double>(Ctrl.Bits.IntProg + 1U) * RefDiv * (Sdiv + 1U) / (static_cast<double>(Sout + 1U) * PostDiv);
     INT64 Diff = static_cast<INT64>(Frequency) - static_cast<INT64>(Whole + 0.5);
     New.FractionReg = 0U;
     if (Diff != 0) {

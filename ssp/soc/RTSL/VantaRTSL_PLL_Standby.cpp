@@ -5,10 +5,10 @@
 #include "VantaCSL_FIO.h"
 #include "VantaCSL_GIC.h"
 #include "VantaCSL_PLL.h"
-#include "VantaRTSL_PLL.h"
 #include "VantaRTSL_Cache.h"
 #include "VantaRTSL_FIO.h"
 #include "VantaRTSL_GIC.h"
+#include "VantaRTSL_PLL.h"
 #include "VantaRTSL_PWC.h"
 #include "VantaSuspendStub.h"
 
@@ -33,10 +33,8 @@ static bool StandbyGatesPll(UINT8 PllIdx)
     case VANTA_PLL_CORTEX:
     case VANTA_PLL_DDR:
     case VANTA_PLL_HDMI:
-    case VANTA_PLL_HDMI2:
-        return false;
-    default:
-        return true;
+    case VANTA_PLL_HDMI2: return false;
+    default: return true;
     }
 }
 

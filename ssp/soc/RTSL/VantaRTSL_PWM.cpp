@@ -1,6 +1,6 @@
 // The PWM clock divider follows the core clock: it is set back to the PWM's 3 MHz.
-#include "VantaRTSL_PLL.h"
 #include "VantaRTSL_PWM.h"
+#include "VantaRTSL_PLL.h"
 
 #define VANTA_PWM_CLK_FREQ 3000000U
 

@@ -10,10 +10,7 @@
 typedef UINT8 VANTA_SD_CHANNEL_e;
 enum { VANTA_SD_CHANNEL0 = 0, VANTA_SD_CHANNEL1 = 1, VANTA_NUM_SD_CHANNEL = 2 };
 
-typedef enum _VANTA_SD_DATA_DIRECTION_e_ {
-    VANTA_SD_WRITE_DATA = 0,
-    VANTA_SD_READ_DATA = 1
-} VANTA_SD_DATA_DIRECTION_e;
+typedef enum _VANTA_SD_DATA_DIRECTION_e_ { VANTA_SD_WRITE_DATA = 0, VANTA_SD_READ_DATA = 1 } VANTA_SD_DATA_DIRECTION_e;
 
 // Response types of a command, as the host's ResponseType field encodes them.
 enum {
@@ -30,7 +27,7 @@ typedef struct {
     UINT32 Response[4];
     UINT32 IrqStatus;
     UINT16 BlkSize;
-    int NumBlk;        // > 0 with pDataBuf set: a data command
+    int NumBlk;  // > 0 with pDataBuf set: a data command
     void* pDataBuf;
     VANTA_SD_DATA_DIRECTION_e DataDirection;
 } VANTA_SD_CMD_CONFIG_s;
@@ -41,7 +38,7 @@ typedef struct {
     UINT16 IntID;
     VANTA_INT_ISR_f pISR;
     INT16 Rca;
-    INT8 BusWidth;     // 1, 4 or 8
+    INT8 BusWidth;  // 1, 4 or 8
     UINT8 SupportSdPhy;
     INT16 SdCdGpioPin;
     const VANTA_PARTITION_CONFIG_s* pSysPartConfig;
@@ -60,10 +57,10 @@ typedef union {
         UINT32 AttributeEnd : 1;
         UINT32 AttributeIRQ : 1;
         UINT32 AttributeWord : 1;
-        UINT32 AttributeAct : 2;   // 2 = transfer data
+        UINT32 AttributeAct : 2;  // 2 = transfer data
         UINT32 Reserved : 10;
-        UINT32 Length : 16;        // 0 = 65536 bytes
-        UINT32 SysMemAddr;         // physical
+        UINT32 Length : 16;  // 0 = 65536 bytes
+        UINT32 SysMemAddr;   // physical
     } Bits;
 } VANTA_SD_ADMA_DESCRIPTOR_u;
 

@@ -7,8 +7,8 @@
 VANTA_RTSL_NOR_SPI_CTRL_s _VantaRTSL_NorSpiCtrl;
 
 static const UINT32 kNorMinClkDivider = 2U;
-static const UINT32 kNorMaxClkDivider = 0xffU;   // 8-bit ClkDivider field
-static const UINT32 kNorStaleRxWords = 55U;      // 220 bytes of the receive FIFO
+static const UINT32 kNorMaxClkDivider = 0xffU;  // 8-bit ClkDivider field
+static const UINT32 kNorStaleRxWords = 55U;     // 220 bytes of the receive FIFO
 
 int VantaRTSL_NorSetSPIClk(UINT32 Frequency)
 {
@@ -60,9 +60,7 @@ int VantaRTSL_NorSendCmd(UINT8 CmdType)
 
     VANTA_NOR_DTR_CTRL_REG_u Ctrl = {};
     switch (CmdType) {
-    case VANTA_NORSPI_CMD_SEND:
-        Ctrl.Bits.DataWriteen = 1U;
-        break;
+    case VANTA_NORSPI_CMD_SEND: Ctrl.Bits.DataWriteen = 1U; break;
     case VANTA_NORSPI_CMD_READ_REG:
         NorDrainRxFifo();
         Ctrl.Bits.DataReadn = 1U;

@@ -14,14 +14,14 @@ enum { VANTA_NORSPI_DATA_1_LANE = 0, VANTA_NORSPI_DATA_2_LANE = 1, VANTA_NORSPI_
 
 // Transfer types of VantaRTSL_NorSendCmd (D = the read set's data lanes, P = the program set's).
 enum {
-    VANTA_NORSPI_CMD_SEND = 1,              // command (and address) out only
-    VANTA_NORSPI_CMD_READ_REG = 2,          // register read (status, identification)
-    VANTA_NORSPI_CMD_PROGRAM = 3,           // data out on P lanes
-    VANTA_NORSPI_CMD_READ = 4,              // data in on D lanes
-    VANTA_NORSPI_CMD_READ_DTR = 5,          // address and data in on D lanes, double rate
-    VANTA_NORSPI_CMD_READ_ADDR_LANES = 6,   // address and data in on D lanes
-    VANTA_NORSPI_CMD_WRITE_REG = 7,         // register write
-    VANTA_NORSPI_CMD_PROGRAM_ADDR_LANES = 8 // address and data out on P lanes
+    VANTA_NORSPI_CMD_SEND = 1,               // command (and address) out only
+    VANTA_NORSPI_CMD_READ_REG = 2,           // register read (status, identification)
+    VANTA_NORSPI_CMD_PROGRAM = 3,            // data out on P lanes
+    VANTA_NORSPI_CMD_READ = 4,               // data in on D lanes
+    VANTA_NORSPI_CMD_READ_DTR = 5,           // address and data in on D lanes, double rate
+    VANTA_NORSPI_CMD_READ_ADDR_LANES = 6,    // address and data in on D lanes
+    VANTA_NORSPI_CMD_WRITE_REG = 7,          // register write
+    VANTA_NORSPI_CMD_PROGRAM_ADDR_LANES = 8  // address and data out on P lanes
 };
 
 typedef struct {
@@ -55,7 +55,7 @@ typedef struct {
     UINT32 PageSize;
     UINT32 EraseBlockSize;
     UINT32 EraseSectorSize;
-    UINT32 SpiFrequncy;     // SPI clock wanted, Hz
+    UINT32 SpiFrequncy;  // SPI clock wanted, Hz
     VANTA_NORSPI_ADDR_TYPE_e AddrByte;
     UINT8 LSBFirst;
     VANTA_NORSPI_READCMD_SET_s Read;

@@ -1,6 +1,6 @@
 // General-purpose timers.
-#include "VantaRTSL_PLL.h"
 #include "VantaRTSL_Timer.h"
+#include "VantaRTSL_PLL.h"
 
 VANTA_RTSL_TIMER_CTRL_s _VantaRTSL_TimerCtrl[VANTA_NUM_TIMER] = {
     {VANTA_INT_SPI_ID32_TIMER0, Timer_ISR0, 0, {}}, {VANTA_INT_SPI_ID33_TIMER1, Timer_ISR1, 0, {}},
@@ -95,6 +95,4 @@ void Timer_ISR7([[maybe_unused]] int IntID)
     _tx_timer_interrupt();
 }
 
-VANTA_WEAK void _tx_timer_interrupt(void)
-{
-}
+VANTA_WEAK void _tx_timer_interrupt(void) {}

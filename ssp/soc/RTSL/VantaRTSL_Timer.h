@@ -9,8 +9,8 @@
 typedef void (*VANTA_TIMER_ISR_f)(VANTA_TIMER_ID_e TimerID, UINT32 Arg);
 
 typedef struct {
-    UINT32 CounterVal;                  // first expiry in microseconds; 0 = timer not in use
-    UINT32 IntervalVal;                 // reload period in microseconds; 0 = one-shot
+    UINT32 CounterVal;   // first expiry in microseconds; 0 = timer not in use
+    UINT32 IntervalVal;  // reload period in microseconds; 0 = one-shot
     VANTA_TIMER_ISR_f ExpirationFunc;
     UINT32 ExpirationArg;
 } VANTA_TIMER_CONFIG_s;

@@ -1,8 +1,8 @@
 // UART driver: clocks and interrupt lines, line configuration, polled transmit and the
 // interrupt handlers. No core unmasks interrupts, so transmit and receive are polled; the
 // handlers and the receive ring serve only a system that would.
-#include "VantaCSL_UART.h"
 #include "VantaRTSL_UART.h"
+#include "VantaCSL_UART.h"
 #include "VantaRTSL_GIC.h"
 #include "VantaRTSL_PLL.h"
 

@@ -17,7 +17,7 @@ typedef struct {
     VANTA_UART_PARITY_e Parity;
     VANTA_UART_STOP_e StopBit;
     VANTA_UART_FLOW_CTRL_e FlowCtrl;
-    UINT8 EnableDMA;                              // not consulted: the channel decides
+    UINT8 EnableDMA;  // not consulted: the channel decides
     int MaxRxRingBufSize;
     UINT8* pRxRingBuf;
     VANTA_UART_RX_EVENT_HANDLER_f RxEventHandler;  // not consulted

@@ -17,7 +17,7 @@ typedef struct {
 } RTSL_USB_Mutex_s;
 
 extern "C" {
-extern RTSL_USB_Mutex_s* UsbRtslMutex;   // NULL: no locking
+extern RTSL_USB_Mutex_s* UsbRtslMutex;  // NULL: no locking
 
 // -1 (nothing changed) for a state above USB_ALWAYS_ON.
 int VantaRTSL_RctSetUsbPortState(USB_PORT_STATE_e PortState);

@@ -1,7 +1,7 @@
 // Watchdog driver.
+#include "VantaRTSL_WDT.h"
 #include "VantaCSL_WDT.h"
 #include "VantaRTSL_PLL.h"
-#include "VantaRTSL_WDT.h"
 
 UINT32 _VantaRTSL_WdtClkFreq = 0;
 

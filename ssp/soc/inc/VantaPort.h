@@ -21,56 +21,52 @@ extern "C" {
 // Every system register the port names, once: X(Name, op0, op1, CRn, CRm, op2, Access), Access
 // RW or RO. The enumeration below, the chip's accessors (arch), the chip runner's encodings and
 // the host CPU record's names are all made from it.
-#define VANTA_SYSREG_LIST(X)                 \
-    X(SCTLR_EL1, 3, 0, 1, 0, 0, RW)          \
-    X(SCTLR_EL2, 3, 4, 1, 0, 0, RW)          \
-    X(SCTLR_EL3, 3, 6, 1, 0, 0, RW)          \
-    X(TCR_EL1, 3, 0, 2, 0, 2, RW)            \
-    X(TCR_EL2, 3, 4, 2, 0, 2, RW)            \
-    X(TCR_EL3, 3, 6, 2, 0, 2, RW)            \
-    X(TTBR0_EL1, 3, 0, 2, 0, 0, RW)          \
-    X(TTBR0_EL2, 3, 4, 2, 0, 0, RW)          \
-    X(TTBR0_EL3, 3, 6, 2, 0, 0, RW)          \
-    X(MAIR_EL1, 3, 0, 10, 2, 0, RW)          \
-    X(MAIR_EL2, 3, 4, 10, 2, 0, RW)          \
-    X(MAIR_EL3, 3, 6, 10, 2, 0, RW)          \
-    X(VBAR_EL1, 3, 0, 12, 0, 0, RW)          \
-    X(VBAR_EL2, 3, 4, 12, 0, 0, RW)          \
-    X(VBAR_EL3, 3, 6, 12, 0, 0, RW)          \
-    X(CPUECTLR_EL1, 3, 1, 15, 2, 1, RW)      \
-    X(CPUACTLR_EL1, 3, 1, 15, 2, 0, RW)      \
-    X(MPIDR_EL1, 3, 0, 0, 0, 5, RO)          \
-    X(CLIDR_EL1, 3, 1, 0, 0, 1, RO)          \
-    X(CCSIDR_EL1, 3, 1, 0, 0, 0, RO)         \
-    X(CSSELR_EL1, 3, 2, 0, 0, 0, RW)         \
-    X(CTR_EL0, 3, 3, 0, 0, 1, RO)            \
-    X(CNTFRQ_EL0, 3, 3, 14, 0, 0, RO)        \
-    X(CNTPCT_EL0, 3, 3, 14, 0, 1, RO)        \
-    X(DAIF, 3, 3, 4, 2, 1, RW)               \
+#define VANTA_SYSREG_LIST(X)            \
+    X(SCTLR_EL1, 3, 0, 1, 0, 0, RW)     \
+    X(SCTLR_EL2, 3, 4, 1, 0, 0, RW)     \
+    X(SCTLR_EL3, 3, 6, 1, 0, 0, RW)     \
+    X(TCR_EL1, 3, 0, 2, 0, 2, RW)       \
+    X(TCR_EL2, 3, 4, 2, 0, 2, RW)       \
+    X(TCR_EL3, 3, 6, 2, 0, 2, RW)       \
+    X(TTBR0_EL1, 3, 0, 2, 0, 0, RW)     \
+    X(TTBR0_EL2, 3, 4, 2, 0, 0, RW)     \
+    X(TTBR0_EL3, 3, 6, 2, 0, 0, RW)     \
+    X(MAIR_EL1, 3, 0, 10, 2, 0, RW)     \
+    X(MAIR_EL2, 3, 4, 10, 2, 0, RW)     \
+    X(MAIR_EL3, 3, 6, 10, 2, 0, RW)     \
+    X(VBAR_EL1, 3, 0, 12, 0, 0, RW)     \
+    X(VBAR_EL2, 3, 4, 12, 0, 0, RW)     \
+    X(VBAR_EL3, 3, 6, 12, 0, 0, RW)     \
+    X(CPUECTLR_EL1, 3, 1, 15, 2, 1, RW) \
+    X(CPUACTLR_EL1, 3, 1, 15, 2, 0, RW) \
+    X(MPIDR_EL1, 3, 0, 0, 0, 5, RO)     \
+    X(CLIDR_EL1, 3, 1, 0, 0, 1, RO)     \
+    X(CCSIDR_EL1, 3, 1, 0, 0, 0, RO)    \
+    X(CSSELR_EL1, 3, 2, 0, 0, 0, RW)    \
+    X(CTR_EL0, 3, 3, 0, 0, 1, RO)       \
+    X(CNTFRQ_EL0, 3, 3, 14, 0, 0, RO)   \
+    X(CNTPCT_EL0, 3, 3, 14, 0, 1, RO)   \
+    X(DAIF, 3, 3, 4, 2, 1, RW)          \
     X(CURRENT_EL, 3, 0, 4, 2, 2, RO)
 
 #define VANTA_SYSREG_ENUMERATOR(Name, Op0, Op1, Crn, Crm, Op2, Access) VANTA_SYSREG_##Name,
-typedef enum _VANTA_SYSREG_e_ {
-    VANTA_SYSREG_LIST(VANTA_SYSREG_ENUMERATOR)
-    VANTA_NUM_SYSREG
-} VANTA_SYSREG_e;
+typedef enum _VANTA_SYSREG_e_ { VANTA_SYSREG_LIST(VANTA_SYSREG_ENUMERATOR) VANTA_NUM_SYSREG } VANTA_SYSREG_e;
 #undef VANTA_SYSREG_ENUMERATOR
 
 // VantaPort_ReadSysReg(Reg) and VantaPort_WriteSysReg(Reg, Value): VantaPortTarget.h.
 
-
 typedef enum _VANTA_CACHE_OP_e_ {
-    VANTA_CACHE_DC_ISW = 0,   // data cache invalidate by set/way (Arg = set/way/level word)
-    VANTA_CACHE_DC_CSW,       // clean by set/way
-    VANTA_CACHE_DC_CISW,      // clean and invalidate by set/way
-    VANTA_CACHE_DC_IVAC,      // invalidate by virtual address (Arg = address)
-    VANTA_CACHE_DC_CVAC,      // clean by virtual address
-    VANTA_CACHE_DC_CIVAC,     // clean and invalidate by virtual address
-    VANTA_CACHE_IC_IALLU,     // invalidate the whole instruction cache
-    VANTA_CACHE_TLBI_ALLE1,   // invalidate the TLBs of one exception level
+    VANTA_CACHE_DC_ISW = 0,  // data cache invalidate by set/way (Arg = set/way/level word)
+    VANTA_CACHE_DC_CSW,      // clean by set/way
+    VANTA_CACHE_DC_CISW,     // clean and invalidate by set/way
+    VANTA_CACHE_DC_IVAC,     // invalidate by virtual address (Arg = address)
+    VANTA_CACHE_DC_CVAC,     // clean by virtual address
+    VANTA_CACHE_DC_CIVAC,    // clean and invalidate by virtual address
+    VANTA_CACHE_IC_IALLU,    // invalidate the whole instruction cache
+    VANTA_CACHE_TLBI_ALLE1,  // invalidate the TLBs of one exception level
     VANTA_CACHE_TLBI_ALLE2,
     VANTA_CACHE_TLBI_ALLE3,
-    VANTA_CACHE_TLBI_VMALLE1, // the EL1 regime's TLBs (ALLE1 does not exist at EL1)
+    VANTA_CACHE_TLBI_VMALLE1,  // the EL1 regime's TLBs (ALLE1 does not exist at EL1)
     VANTA_NUM_CACHE_OP
 } VANTA_CACHE_OP_e;
 
@@ -92,10 +88,10 @@ void VantaPort_SpinLoop(UINT32 Count);
 
 // ---- Ends of a run ---------------------------------------------------------------------
 typedef enum _VANTA_JUMP_e_ {
-    VANTA_JUMP_IMAGE = 0,       // branch to a loaded image with the MMU as it is
-    VANTA_JUMP_ATF,             // branch to ARM Trusted Firmware, MMU and caches off
-    VANTA_JUMP_BOOT_ROM_USB,    // re-enter the boot ROM's USB download code
-    VANTA_JUMP_ONCHIP_STUB,     // call code copied to on-chip RAM (suspend-to-RAM)
+    VANTA_JUMP_IMAGE = 0,     // branch to a loaded image with the MMU as it is
+    VANTA_JUMP_ATF,           // branch to ARM Trusted Firmware, MMU and caches off
+    VANTA_JUMP_BOOT_ROM_USB,  // re-enter the boot ROM's USB download code
+    VANTA_JUMP_ONCHIP_STUB,   // call code copied to on-chip RAM (suspend-to-RAM)
     VANTA_NUM_JUMP
 } VANTA_JUMP_e;
 
